@@ -1,7 +1,6 @@
 #include "settings/preferences_store.h"
 
 #include <QSettings>
-#include <QStringList>
 #include <exception>
 #include <utility>
 
@@ -26,13 +25,11 @@ QString statusText(QSettings::Status status) {
     return QStringLiteral("unknown error");
 }
 
-// The program stores only strings. An ini file edited by hand may hold a value that the ini
-// reader turns into a list (unquoted commas); joining it back gives the text that was typed.
+// The program stores only strings. A hand-edited ini file can hold values that the ini reader
+// turns into other types (a list where commas are unquoted, "@Variant(...)"); such a value is
+// treated as absent, so its owner falls back to its default.
 std::optional<QString> storedText(const QVariant& value) {
-    if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList().join(QStringLiteral(", "));
-    }
-    if (value.canConvert<QString>()) {
+    if (value.typeId() == QMetaType::QString) {
         return value.toString();
     }
     return std::nullopt;
@@ -78,7 +75,8 @@ void PreferencesStore::load() {
         if (auto text = storedText(settings->value(key))) {
             m_cache.insert(key, *text);
         } else {
-            qCWarning(lcSettings).noquote() << "Ignoring preference" << key << "that is not text";
+            qCWarning(lcSettings).noquote()
+                << "Ignoring the preference" << key << "that is not text";
         }
     }
 }
