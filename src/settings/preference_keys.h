@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace tavik::PreferenceKeys {
+
+// The five persisted preferences, all strings. Each is read and written only by its owner.
+
+// Name of the theme type, "light" or "dark" (ThemeStore).
+inline const QString theme = QStringLiteral("theme");
+// Language code of the chosen locale, "en" or "ru" (LocaleStore).
+inline const QString currentLocale = QStringLiteral("currentLocale");
+// JSON text of the DisplaySettings record (DisplaySettingsStore).
+inline const QString targetDisplaySettings = QStringLiteral("targetDisplaySettings");
+// JSON text of the device-info record of the device last connected to (DeviceManager).
+inline const QString lastDevice = QStringLiteral("lastDevice");
+// Identifier of the last selected target definition (SessionController).
+inline const QString lastUsedTargetUUID = QStringLiteral("lastUsedTargetUUID");
+
+}  // namespace tavik::PreferenceKeys
