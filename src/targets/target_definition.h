@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QString>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,6 +41,103 @@ enum class TargetElementCategory {
 };
 enum class TargetColorType { transparent, black, black2, white, custom };
 enum class TargetElementType { rectangle, ellipse, scoreRingText, polygon };
+
+// Names of the enumerations as the catalogue file writes them, in declaration order.
+template <typename E>
+struct EnumInfo;
+
+template <>
+struct EnumInfo<UnitValueUnits> {
+    static constexpr std::string_view typeName = "UnitValueUnits";
+    static constexpr std::array<std::string_view, 7> names{
+        "mm", "meter", "foot", "inch", "yard", "caliberMm", "caliberInch"};
+};
+template <>
+struct EnumInfo<ScoreCalculatorType> {
+    static constexpr std::string_view typeName = "ScoreCalculatorType";
+    static constexpr std::array<std::string_view, 4> names{"simple", "biathlon", "complex",
+                                                           "custom"};
+};
+template <>
+struct EnumInfo<GunType> {
+    static constexpr std::string_view typeName = "GunType";
+    static constexpr std::array<std::string_view, 4> names{"pistol", "rifle", "archery",
+                                                           "crossbow"};
+};
+template <>
+struct EnumInfo<ShootingPosition> {
+    static constexpr std::string_view typeName = "ShootingPosition";
+    static constexpr std::array<std::string_view, 3> names{"prone", "kneeling", "standing"};
+};
+template <>
+struct EnumInfo<ScoringMode> {
+    static constexpr std::string_view typeName = "ScoringMode";
+    static constexpr std::array<std::string_view, 3> names{"both", "decimalRing", "fullRing"};
+};
+template <>
+struct EnumInfo<TargetElementCategory> {
+    static constexpr std::string_view typeName = "TargetElementCategory";
+    static constexpr std::array<std::string_view, 7> names{
+        "none", "background", "black", "innerTenScoreRing", "scoreRing", "scoreMark", "title"};
+};
+template <>
+struct EnumInfo<TargetColorType> {
+    static constexpr std::string_view typeName = "TargetColorType";
+    static constexpr std::array<std::string_view, 5> names{"transparent", "black", "black2",
+                                                           "white", "custom"};
+};
+template <>
+struct EnumInfo<TargetElementType> {
+    static constexpr std::string_view typeName = "TargetElementType";
+    static constexpr std::array<std::string_view, 4> names{"rectangle", "ellipse", "scoreRingText",
+                                                           "polygon"};
+};
+
+template <typename E>
+concept CatalogueEnum = requires {
+    EnumInfo<E>::names;
+};
+
+// The value name, e.g. "caliberInch".
+template <CatalogueEnum E>
+[[nodiscard]] QString enumName(E value) {
+    const std::string_view name = EnumInfo<E>::names.at(static_cast<std::size_t>(value));
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The text form: type name, a point, the value name ("UnitValueUnits.mm").
+// Not called toString so that QTest's toString stays the one QCOMPARE finds.
+template <CatalogueEnum E>
+[[nodiscard]] QString enumText(E value) {
+    const std::string_view type = EnumInfo<E>::typeName;
+    return QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size())) +
+           QLatin1Char('.') + enumName(value);
+}
+
+// The value whose name equals `name` exactly, if any.
+template <CatalogueEnum E>
+[[nodiscard]] std::optional<E> enumFromName(std::string_view name) {
+    const auto& names = EnumInfo<E>::names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return static_cast<E>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// All value names joined with ", " ("pistol, rifle, archery, crossbow").
+template <CatalogueEnum E>
+[[nodiscard]] std::string enumNameList() {
+    std::string joined;
+    for (const std::string_view name : EnumInfo<E>::names) {
+        if (!joined.empty()) {
+            joined += ", ";
+        }
+        joined += name;
+    }
+    return joined;
+}
 
 struct ScoreRing {
     UnitValue diameter;
