@@ -24,7 +24,7 @@ constexpr std::array<DirectionInfo, kShotDirectionCount> kDirections{{
 }};
 }  // namespace
 
-QString toString(ShotDirection direction) {
+QString directionText(ShotDirection direction) {
     return QStringLiteral("ShotDirection.") +
            QLatin1String(kDirections[static_cast<int>(direction)].name);
 }

@@ -11,7 +11,7 @@ enum class ShotDirection { center, up, upRight, right, downRight, down, downLeft
 inline constexpr int kShotDirectionCount = 9;
 
 // "ShotDirection." followed by the value name.
-[[nodiscard]] QString toString(ShotDirection direction);
+[[nodiscard]] QString directionText(ShotDirection direction);
 // "assets/icons/direction/….svg" of the direction.
 [[nodiscard]] QString iconPath(ShotDirection direction);
 

@@ -29,7 +29,7 @@ char* toString(const Shot& shot) {
                                .arg(shot.score)
                                .arg(shot.number)
                                .arg(shot.innerTen)
-                               .arg(tavik::toString(shot.direction))
+                               .arg(tavik::directionText(shot.direction))
                                .arg(shot.caliber));
 }
 char* toString(const ScoreTotals& totals) {
@@ -37,7 +37,7 @@ char* toString(const ScoreTotals& totals) {
                                .arg(totals.decimalSum, 0, 'g', 17)
                                .arg(totals.integerSum)
                                .arg(totals.innerTenCount)
-                               .arg(tavik::toString(totals.meanDirection)));
+                               .arg(tavik::directionText(totals.meanDirection)));
 }
 }  // namespace tavik
 
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(session.shots.size(), std::size_t{1});
         const Shot& shot = session.shots.front();
         QCOMPARE(shot, expected);
-        QCOMPARE(toString(shot.direction), toString(expected.direction));
+        QCOMPARE(shot.direction, expected.direction);
         QCOMPARE(*session.currentShot, expected);
     }
 

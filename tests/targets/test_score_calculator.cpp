@@ -224,7 +224,8 @@ private Q_SLOTS:
         QFETCH(double, x);
         QFETCH(double, y);
         QFETCH(int, expected);
-        QCOMPARE(toString(tavik::direction(x, y)), toString(static_cast<ShotDirection>(expected)));
+        QCOMPARE(directionText(tavik::direction(x, y)),
+                 directionText(static_cast<ShotDirection>(expected)));
     }
 
     void nearlyEqual() {
