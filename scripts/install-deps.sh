@@ -14,7 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   libgl-dev libxkbcommon-dev
   fonts-lato
-  iproute2 avahi-daemon avahi-utils
+  iproute2 avahi-daemon avahi-utils dbus
   xvfb xauth
 )
 
