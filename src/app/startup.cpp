@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/platform/platform_services.h"
+
 #include <memory>
 
 #include "core/app_diagnostics.h"
@@ -33,6 +35,10 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     // Each step completes before the next begins; the numbering follows the
     // fixed start-up order, and later services join at their places.
 
+    // The platform's services (keep-awake, documents folder, file manager) live for the run.
+    registry.registerSingleton<PlatformServices>(
+        std::shared_ptr<PlatformServices>(createPlatformServices()));
+
     // Preferences: every stored key is in the cache once the store exists.
     registry.registerSingleton<PreferencesStore>(buildPreferences(options));
 
@@ -53,6 +59,9 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     registry.registerLazySingleton<DisplaySettingsHolder>([&registry] {
         return std::make_shared<DisplaySettingsHolder>(registry.get<DisplaySettingsStore>());
     });
+
+    // Keep the display on while the program runs; the system releases it at exit.
+    co_await registry.get<PlatformServices>().keepAwake();
 
     // Holders built from here on report their events and changes to the trace.
     HolderObserver::install(&g_traceObserver);
