@@ -53,6 +53,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // One line per request, for tests that count requests per sender.
+    QObject::connect(&responder, &tavik::sim::SearchResponder::requestReceived,
+                     [](const QHostAddress& from) {
+                         std::printf("request from %s\n", qPrintable(from.toString()));
+                         std::fflush(stdout);
+                     });
+
     // Quit cleanly on a signal: the handler only writes to a pipe the loop watches.
     static int signalPipe[2];
     if (::pipe(signalPipe) != 0) {
