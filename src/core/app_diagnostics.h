@@ -30,7 +30,9 @@ public:
 
     [[nodiscard]] const QString& versionText() const { return m_versionText; }
     [[nodiscard]] const QDateTime& startTime() const { return m_startTime; }
-    [[nodiscard]] const std::optional<DiagnosticDeviceInfo>& lastDeviceInfo() const { return m_lastDevice; }
+    [[nodiscard]] const std::optional<DiagnosticDeviceInfo>& lastDeviceInfo() const {
+        return m_lastDevice;
+    }
     [[nodiscard]] const QByteArray& capturedBytes() const { return m_captured; }
 
     void appendBytes(const QByteArray& bytes) { m_captured.append(bytes); }

@@ -84,12 +84,13 @@ public:
         }
         std::weak_ptr<State> weak = m_state;
         QObject::disconnect(m_state->timer, nullptr, nullptr, nullptr);
-        QObject::connect(m_state->timer, &QTimer::timeout, [weak, makeError = std::move(makeError)] {
-            if (auto state = weak.lock(); state && !state->done) {
-                state->error = makeError();
-                state->finish();
-            }
-        });
+        QObject::connect(m_state->timer, &QTimer::timeout,
+                         [weak, makeError = std::move(makeError)] {
+                             if (auto state = weak.lock(); state && !state->done) {
+                                 state->error = makeError();
+                                 state->finish();
+                             }
+                         });
         m_state->timer->start(delay);
     }
 

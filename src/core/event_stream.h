@@ -56,8 +56,12 @@ public:
     [[nodiscard]] std::size_t listenerCount() const { return m_shared->entries.size(); }
 
     // Hooks for sources that run only while someone listens.
-    void setOnFirstListener(std::function<void()> hook) { m_shared->onFirstListener = std::move(hook); }
-    void setOnLastListenerGone(std::function<void()> hook) { m_shared->onLastListener = std::move(hook); }
+    void setOnFirstListener(std::function<void()> hook) {
+        m_shared->onFirstListener = std::move(hook);
+    }
+    void setOnLastListenerGone(std::function<void()> hook) {
+        m_shared->onLastListener = std::move(hook);
+    }
 
 private:
     struct Entry {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <qcoro/qcorotask.h>
 #include <utility>
 
 #include "core/event_stream.h"
@@ -56,7 +56,9 @@ public:
     [[nodiscard]] const QString& typeName() const { return m_typeName; }
 
     // New states only.
-    [[nodiscard]] Subscription listen(Listener listener) { return m_states.listen(std::move(listener)); }
+    [[nodiscard]] Subscription listen(Listener listener) {
+        return m_states.listen(std::move(listener));
+    }
 
     // The current state at once, then every new one.
     [[nodiscard]] Subscription watch(Listener listener) {
@@ -96,8 +98,9 @@ protected:
             return;
         }
         if (m_observer) {
-            m_observer->onChange(m_typeName, QStringLiteral("Change { currentState: %1, nextState: %2 }")
-                                                 .arg(describeState(m_state), describeState(next)));
+            m_observer->onChange(m_typeName,
+                                 QStringLiteral("Change { currentState: %1, nextState: %2 }")
+                                     .arg(describeState(m_state), describeState(next)));
         }
         m_state = std::move(next);
         m_states.emit(m_state);

@@ -25,12 +25,13 @@ constexpr std::array<DirectionInfo, kShotDirectionCount> kDirections{{
 }  // namespace
 
 QString toString(ShotDirection direction) {
-    return QStringLiteral("ShotDirection.") + QLatin1String(kDirections[static_cast<int>(direction)].name);
+    return QStringLiteral("ShotDirection.") +
+           QLatin1String(kDirections[static_cast<int>(direction)].name);
 }
 
 QString iconPath(ShotDirection direction) {
-    return QStringLiteral("assets/icons/direction/") + QLatin1String(kDirections[static_cast<int>(direction)].icon) +
-           QStringLiteral(".svg");
+    return QStringLiteral("assets/icons/direction/") +
+           QLatin1String(kDirections[static_cast<int>(direction)].icon) + QStringLiteral(".svg");
 }
 
 bool nearlyEqual(double a, double b) {

@@ -27,7 +27,15 @@ enum class ScoreCalculatorType { simple, biathlon, complex, custom };
 enum class GunType { pistol, rifle, archery, crossbow };
 enum class ShootingPosition { prone, kneeling, standing };
 enum class ScoringMode { both, decimalRing, fullRing };
-enum class TargetElementCategory { none, background, black, innerTenScoreRing, scoreRing, scoreMark, title };
+enum class TargetElementCategory {
+    none,
+    background,
+    black,
+    innerTenScoreRing,
+    scoreRing,
+    scoreMark,
+    title
+};
 enum class TargetColorType { transparent, black, black2, white, custom };
 enum class TargetElementType { rectangle, ellipse, scoreRingText, polygon };
 
