@@ -50,8 +50,8 @@ bool LaneServerSimulator::listen(const QHostAddress& address, quint16 port) {
                                               m_server.errorString();
         return false;
     }
-    qCInfo(lcLaneSim).noquote() << "Lane server listening on " + address.toString() + ":" +
-                                       QString::number(m_server.serverPort());
+    qCDebug(lcLaneSim).noquote() << "Lane server listening on " + address.toString() + ":" +
+                                        QString::number(m_server.serverPort());
     return true;
 }
 

@@ -25,6 +25,22 @@ struct AnswerFault {
     std::optional<QString> cmd;
     // The answer carries this status instead of "Ok".
     std::optional<QString> status;
+
+    [[nodiscard]] static AnswerFault late(std::chrono::milliseconds delay) {
+        AnswerFault fault;
+        fault.delay = delay;
+        return fault;
+    }
+    [[nodiscard]] static AnswerFault namingCommand(QString cmd) {
+        AnswerFault fault;
+        fault.cmd = std::move(cmd);
+        return fault;
+    }
+    [[nodiscard]] static AnswerFault withStatus(QString status) {
+        AnswerFault fault;
+        fault.status = std::move(status);
+        return fault;
+    }
 };
 
 class LaneServerClient;
