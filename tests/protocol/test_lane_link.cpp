@@ -517,12 +517,16 @@ private Q_SLOTS:
 
     void statusOtherThanOk() {
         LaneLink link(m_server->serverPort(), 1);
-        m_server->queueAnswerFault(sim::AnswerFault::withStatus(QStringLiteral("Busy")));
+        m_server->setStandingAnswerFault(sim::AnswerFault::withStatus(QStringLiteral("Busy")));
         QCOMPARE(finish(link.controller.getAllLanes()), std::nullopt);
         QVERIFY(logged(QStringLiteral("getAllLanes returned status: Busy")));
         m_server->queueAnswerFault(sim::AnswerFault::withStatus(QStringLiteral("ok")));
         QCOMPARE(finish(link.controller.getSingleLane(1)), std::nullopt);
         QVERIFY(logged(QStringLiteral("getSingleLane returned status: ok")));
+        QCOMPARE(finish(link.controller.getSingleLane(1)), std::nullopt);
+        QVERIFY(logged(QStringLiteral("getSingleLane returned status: Busy")));
+        m_server->setStandingAnswerFault(std::nullopt);
+        QVERIFY(finish(link.controller.getSingleLane(1)));
         // The registration's status is not looked at.
         m_server->queueAnswerFault(sim::AnswerFault::withStatus(QStringLiteral("Refused")));
         finish(link.controller.initialize());
