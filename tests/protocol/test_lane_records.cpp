@@ -25,7 +25,7 @@ char* toString(const ScoredShotEvent& shot) {
             .arg(shot.score)
             .arg(shot.number)
             .arg(shot.innerTen)
-            .arg(tavik::toString(shot.direction)));
+            .arg(tavik::directionText(shot.direction)));
 }
 }  // namespace tavik
 
