@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "core/failures.h"
+#include "core/logging.h"
 #include "transport/device_transport.h"
 
 namespace tavik {
@@ -12,8 +14,15 @@ std::vector<Subscription> wireTransport(DeviceTransport& transport,
     QPointer<DeviceTransport> sender(&transport);
     std::vector<Subscription> subscriptions;
     subscriptions.push_back(transport.packets().listen([target](const DeviceDataPacketPtr& packet) {
-        if (target) {
+        if (!target) {
+            return;
+        }
+        try {
             target->handlePacket(packet);
+        } catch (const Failure& failure) {
+            // Runs inside the socket's event handler: log and drop, never throw.
+            qCWarning(lcTransport).noquote()
+                << "Dropped a message that the controller refused: " + failure.text();
         }
     }));
     subscriptions.push_back(controller.outgoingBytes().listen([sender](const QByteArray& bytes) {
