@@ -81,6 +81,8 @@ public:
         if (!m_state->timer) {
             m_state->timer = new QTimer();
             m_state->timer->setSingleShot(true);
+            // Answer time-outs are part of the protocol: never fire early.
+            m_state->timer->setTimerType(Qt::PreciseTimer);
         }
         std::weak_ptr<State> weak = m_state;
         QObject::disconnect(m_state->timer, nullptr, nullptr, nullptr);
