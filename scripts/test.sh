@@ -3,6 +3,8 @@
 # With CI=true: warnings are errors, and the fuzz targets run for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Relative paths in the compiler cache, so builds in other clones reuse it.
+export CCACHE_BASEDIR="$PWD"
 
 bash scripts/install-deps.sh
 
