@@ -1,12 +1,28 @@
 // tavik-sim: plays the devices that Tavik Et talks to, on addresses and ports
 // of the user's choice, so the program can be tried and tested without them.
 
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <csignal>
 #include <exception>
 
 #include "simulator/sim_role.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// Only writes to a pipe that the event loop watches: the loop then quits, so
+// every role stops in order (an announcement says goodbye).
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -48,5 +64,13 @@ int main(int argc, char** argv) {
         err << "tavik-sim: choose at least one role; see --help" << Qt::endl;
         return 2;
     }
+    if (::pipe(g_signalPipe) != 0) {
+        err << "tavik-sim: cannot watch for signals" << Qt::endl;
+        return 2;
+    }
+    QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
     return app.exec();
 }

@@ -17,6 +17,10 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
     g_log.append(message);
 }
 
+QString simulatorPath() {
+    return QCoreApplication::applicationDirPath() + "/../tools/tavik-sim";
+}
+
 struct Line {
     qint64 at;
     QString text;
@@ -42,7 +46,7 @@ private Q_SLOTS:
     void answerWithAnotherIpIsRejected();
 
 private:
-    // Starts the responder in "b"; its output lines are kept with their arrival times.
+    // Starts tavik-sim --search in "b"; its output lines are kept with their arrival times.
     QProcess* startResponder(const QStringList& args);
     [[nodiscard]] UdpSearchConfig searchConfig() const;
 
@@ -53,9 +57,7 @@ private:
 
 void TestSearchE2e::initTestCase() {
     TAVIK_REQUIRE_NETNS();
-    const QString responder =
-        QCoreApplication::applicationDirPath() + "/../tools/tavik-search-responder";
-    QVERIFY2(QFile::exists(responder), "build the tavik-search-responder target first");
+    QVERIFY2(QFile::exists(simulatorPath()), "build the tavik-sim target first");
     m_net = std::make_unique<e2e::NetnsPair>(QStringLiteral("search"), 2);
     QString error;
     QVERIFY2(m_net->create(&error), qPrintable(error));
@@ -66,8 +68,9 @@ void TestSearchE2e::initTestCase() {
 
 QProcess* TestSearchE2e::startResponder(const QStringList& args) {
     m_lines.clear();
-    QProcess* p = m_net->startInB(
-        QCoreApplication::applicationDirPath() + "/../tools/tavik-search-responder", args);
+    // On 0.0.0.0 to hear the broadcasts on both of b's interfaces.
+    QProcess* p =
+        m_net->startInB(simulatorPath(), QStringList{"--search", "--address", "0.0.0.0"} + args);
     connect(p, &QProcess::readyRead, this, [this, p] {
         while (p->canReadLine()) {
             m_lines.append(
@@ -94,8 +97,9 @@ UdpSearchConfig TestSearchE2e::searchConfig() const {
 }
 
 void TestSearchE2e::findsTargetWithOneRequestPerInterfaceEachSecond() {
-    startResponder({"--serial", "a1b2c3d4e5f60718ff", "--lane", "5", "--busy", "0"});
-    QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);  // "listening on ..."
+    startResponder(
+        {"--search-serial", "a1b2c3d4e5f60718ff", "--search-lane", "5", "--search-busy", "0"});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);  // "Search answers on ..."
 
     UdpSearchDiscoverySource source(searchConfig());
     QList<DeviceInfoList> lists;
@@ -134,7 +138,7 @@ void TestSearchE2e::findsTargetWithOneRequestPerInterfaceEachSecond() {
 }
 
 void TestSearchE2e::silentTargetLeavesTenToElevenSecondsAfterItsLastAnswer() {
-    QProcess* responder = startResponder({"--serial", "0102030405060708"});
+    QProcess* responder = startResponder({"--search-serial", "0102030405060708"});
     UdpSearchDiscoverySource source(searchConfig());
     qint64 lastAnswer = 0;
     auto answers = source.socketSet().answers().listen(
@@ -155,7 +159,7 @@ void TestSearchE2e::answerWithAnotherIpIsRejected() {
     QLoggingCategory::setFilterRules(QStringLiteral("tavik.discovery.debug=true"));
     qInstallMessageHandler(captureLog);
     const QString foreign = m_net->addressB(0).chopped(1) + "77";
-    startResponder({"--serial", "1111222233334444", "--ip", foreign});
+    startResponder({"--search-serial", "1111222233334444", "--search-ip", foreign});
     UdpSearchDiscoverySource source(searchConfig());
     QList<DeviceInfoList> lists;
     auto sub = source.deviceList().observe([&](const DeviceInfoList& l) { lists.append(l); });

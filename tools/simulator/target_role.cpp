@@ -3,29 +3,9 @@
 #include <QTextStream>
 #include <stdexcept>
 
+#include "simulator/sim_options.h"
+
 namespace tavik::sim {
-
-namespace {
-
-[[noreturn]] void invalid(const QString& text) {
-    throw std::runtime_error(text.toStdString());
-}
-
-int intValue(const QCommandLineParser& parser, const QCommandLineOption& option, int minimum,
-             int maximum) {
-    bool ok = false;
-    const QString text = parser.value(option);
-    const int value = text.toInt(&ok, 0);
-    if (!ok || value < minimum || value > maximum) {
-        invalid(QStringLiteral("--%1 must be a whole number from %2 to %3")
-                    .arg(option.names().constFirst())
-                    .arg(minimum)
-                    .arg(maximum));
-    }
-    return value;
-}
-
-}  // namespace
 
 TargetRole::TargetRole()
     : m_enable(QStringLiteral("target"), QStringLiteral("Play an electronic target.")),
@@ -80,14 +60,14 @@ TargetRoleOptions TargetRole::parse(const QCommandLineParser& parser,
                                     const QString& address) const {
     TargetRoleOptions options;
     if (!options.config.address.setAddress(address)) {
-        invalid(QStringLiteral("--address must be an IP address"));
+        invalidOption(QStringLiteral("--address must be an IP address"));
     }
-    options.config.tcpPort = static_cast<quint16>(intValue(parser, m_tcpPort, 0, 65535));
-    options.config.udpPort = static_cast<quint16>(intValue(parser, m_udpPort, 0, 65535));
+    options.config.tcpPort = static_cast<quint16>(intOption(parser, m_tcpPort, 0, 65535));
+    options.config.udpPort = static_cast<quint16>(intOption(parser, m_udpPort, 0, 65535));
     if (parser.isSet(m_key)) {
         const auto key = parseAccessLevelKey(parser.value(m_key));
         if (!key) {
-            invalid(QStringLiteral("--key must be 32 hexadecimal digits"));
+            invalidOption(QStringLiteral("--key must be 32 hexadecimal digits"));
         }
         options.config.key = *key;
     }
@@ -99,31 +79,31 @@ TargetRoleOptions TargetRole::parse(const QCommandLineParser& parser,
         const double x = parts.value(0).toDouble(&okX);
         const double y = parts.value(1).toDouble(&okY);
         if (parts.size() != 2 || !okX || !okY) {
-            invalid(QStringLiteral("--shot must be two numbers x,y, not \"%1\"").arg(text));
+            invalidOption(QStringLiteral("--shot must be two numbers x,y, not \"%1\"").arg(text));
         }
         options.plan.scripted.append(QPointF(x, y));
     }
-    options.plan.randomCount = intValue(parser, m_randomShots, -1, 1000000);
+    options.plan.randomCount = intOption(parser, m_randomShots, -1, 1000000);
     bool ok = false;
     options.plan.spreadMm = parser.value(m_spread).toDouble(&ok);
     if (!ok || options.plan.spreadMm < 0) {
-        invalid(QStringLiteral("--spread must be a number of millimetres, 0 or more"));
+        invalidOption(QStringLiteral("--spread must be a number of millimetres, 0 or more"));
     }
-    options.plan.seed = static_cast<quint32>(intValue(parser, m_seed, 0, 0x7FFFFFFF));
-    options.plan.intervalMs = intValue(parser, m_interval, 1, 3600000);
-    options.plan.captureEvery = intValue(parser, m_captureEvery, 0, 1000000);
+    options.plan.seed = static_cast<quint32>(intOption(parser, m_seed, 0, 0x7FFFFFFF));
+    options.plan.intervalMs = intOption(parser, m_interval, 1, 3600000);
+    options.plan.captureEvery = intOption(parser, m_captureEvery, 0, 1000000);
 
     if (parser.isSet(m_fault)) {
         const auto fault = parseFault(parser.value(m_fault));
         if (!fault) {
-            invalid(
+            invalidOption(
                 QStringLiteral("--fault must be silent, delay:<ms>, wrong-code, "
                                "wrong-length, close or garbage"));
         }
         options.fault = *fault;
     }
     if (parser.isSet(m_faultCode)) {
-        options.fault.onlyCode = static_cast<quint8>(intValue(parser, m_faultCode, 0, 255));
+        options.fault.onlyCode = static_cast<quint8>(intOption(parser, m_faultCode, 0, 255));
     }
     return options;
 }
