@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "transport/message_framer.h"
+
+namespace tavik {
+
+// Cuts the TCP byte stream of a target into binary packets: an 8-byte header
+// followed by `length` payload bytes, back to back. The stream has no start
+// marker, so a header with an unknown type byte means the stream is out of
+// step: the framer drops every pending and later byte, reports the stream
+// error, and the transport closes the connection; a new connection starts
+// aligned again. Pending bytes never exceed one packet (at most 8 + 65535).
+class EtV1StreamFramer final : public MessageFramer {
+public:
+    [[nodiscard]] std::vector<DeviceDataPacketPtr> addBytes(QByteArrayView bytes) override;
+    void reset() override;
+    [[nodiscard]] std::optional<QString> streamError() const override { return m_error; }
+
+    [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size(); }
+
+private:
+    QByteArray m_buffer;
+    std::optional<QString> m_error;
+};
+
+}  // namespace tavik

@@ -1,0 +1,221 @@
+#include "transport/tcp_transport.h"
+
+#include <optional>
+
+#include "core/completer.h"
+#include "core/failures.h"
+#include "core/logging.h"
+
+namespace tavik {
+
+namespace {
+
+// Closes a socket taken out of its transport and waits, within a bound, until
+// the close is done; the socket is deleted afterwards.
+QCoro::Task<void> closeSocket(QPointer<QTcpSocket> socket) {
+    if (!socket) {
+        co_return;
+    }
+    if (socket->state() != QAbstractSocket::UnconnectedState) {
+        Completer<bool> closed;
+        const auto onClosed = QObject::connect(socket, &QAbstractSocket::disconnected,
+                                               [closed]() mutable { closed.complete(true); });
+        closed.failAfter(TcpTransport::kCloseWait, [] {
+            return std::make_exception_ptr(TimeoutFailure(QStringLiteral("close timed out")));
+        });
+        socket->disconnectFromHost();
+        bool timedOut = false;
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+            try {
+                co_await closed;
+            } catch (const TimeoutFailure&) {
+                timedOut = true;
+            }
+        }
+        QObject::disconnect(onClosed);
+        if (socket && timedOut) {
+            socket->abort();
+        }
+    }
+    if (socket) {
+        socket->deleteLater();
+    }
+}
+
+}  // namespace
+
+TcpTransport::TcpTransport(QHostAddress host, quint16 port, std::unique_ptr<MessageFramer> framer,
+                           QObject* parent)
+    : DeviceTransport(std::move(host), port, parent), m_framer(std::move(framer)) {}
+
+TcpTransport::~TcpTransport() {
+    for (const auto& connection : m_subscription) {
+        QObject::disconnect(connection);
+    }
+    if (m_socket) {
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+}
+
+QCoro::Task<void> TcpTransport::connect(OnConnected onConnected, OnDisconnected onDisconnected,
+                                        OnError onError, std::chrono::milliseconds timeout) {
+    QPointer<TcpTransport> self(this);
+    const QString endpoint = endpointText();
+    qCDebug(lcTransport).noquote() << "Connecting to " + endpoint + "...";
+    if (m_socket) {
+        co_await closeSteps();
+        if (!self) {
+            throw ConnectionFailure(QStringLiteral("Transport closed while connecting"));
+        }
+    }
+
+    auto* socket = new QTcpSocket();
+    Completer<bool> opened;
+    const auto onOpen = QObject::connect(socket, &QAbstractSocket::connected,
+                                         [opened]() mutable { opened.complete(true); });
+    const auto onFail =
+        QObject::connect(socket, &QAbstractSocket::errorOccurred,
+                         [opened, socket](QAbstractSocket::SocketError) mutable {
+                             opened.failWith(ConnectionFailure(socket->errorString()));
+                         });
+    opened.failAfter(timeout, [] {
+        return std::make_exception_ptr(ConnectionFailure(QStringLiteral("Connection timed out")));
+    });
+    socket->connectToHost(host(), port());
+
+    std::optional<ConnectionFailure> failure;
+    try {
+        co_await opened;
+    } catch (const ConnectionFailure& error) {
+        failure = error;
+    }
+    QObject::disconnect(onOpen);
+    QObject::disconnect(onFail);
+    if (failure || !self) {
+        socket->abort();
+        socket->deleteLater();
+        if (!self) {
+            throw ConnectionFailure(QStringLiteral("Transport closed while connecting"));
+        }
+        qCDebug(lcTransport).noquote() << "Connection timeout. " + failure->text();
+        co_await closeSteps();
+        throw *failure;
+    }
+
+    m_socket = socket;
+    m_callbacks = Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)};
+    if (auto callback = m_callbacks.onConnected) {
+        callback();
+        if (!self) {
+            co_return;
+        }
+    }
+    qCDebug(lcTransport).noquote()
+        << "Connected to " + socket->peerAddress().toString() + ":" + QString::number(port());
+    subscribe(socket);
+}
+
+void TcpTransport::subscribe(QTcpSocket* socket) {
+    m_subscription = {
+        QObject::connect(socket, &QIODevice::readyRead, this, &TcpTransport::onReadyRead),
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, this,
+                         &TcpTransport::onSocketError),
+        QObject::connect(socket, &QAbstractSocket::disconnected, this,
+                         &TcpTransport::onEndOfStream),
+    };
+    if (socket->bytesAvailable() > 0) {
+        QMetaObject::invokeMethod(this, &TcpTransport::onReadyRead, Qt::QueuedConnection);
+    }
+}
+
+void TcpTransport::onReadyRead() {
+    QPointer<TcpTransport> self(this);
+    QTcpSocket* socket = m_socket.data();
+    if (!socket) {
+        return;
+    }
+    const QByteArray chunk = socket->readAll();
+    const auto messages = m_framer->addBytes(chunk);
+    for (const auto& message : messages) {
+        qCDebug(lcTransport).noquote()
+            << "Data from " + endpointText() + ": " + message->toString();
+        if (!publish(message) || m_socket != socket) {
+            return;  // a listener destroyed or closed the transport
+        }
+    }
+    if (const auto error = m_framer->streamError()) {
+        // The stream lost its alignment and cannot recover by itself: end the
+        // connection so that the owner reconnects and starts from a fresh stream.
+        qCWarning(lcTransport).noquote()
+            << "Closing the connection to " + endpointText() + ": " + *error;
+        onEndOfStream();
+    }
+}
+
+void TcpTransport::onSocketError(QAbstractSocket::SocketError error) {
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // Qt reports the peer's normal end of stream as an error as well; it is
+        // handled as the end of the stream when the socket disconnects.
+        return;
+    }
+    const QString text = m_socket ? m_socket->errorString() : QString();
+    qCDebug(lcTransport).noquote() << "Error occurred on " + endpointText() + ". " + text;
+    if (auto callback = m_callbacks.onError) {
+        callback(text);
+    }
+}
+
+void TcpTransport::onEndOfStream() {
+    QPointer<TcpTransport> self(this);
+    // Cancel the subscription first so the end is handled once.
+    for (const auto& connection : std::exchange(m_subscription, {})) {
+        QObject::disconnect(connection);
+    }
+    if (auto callback = m_callbacks.onDisconnected) {
+        callback();
+        if (!self) {
+            return;
+        }
+    }
+    qCDebug(lcTransport).noquote() << "Disconnected from " + endpointText();
+    closeStepsDetached();
+}
+
+QCoro::Task<void> TcpTransport::disconnect() {
+    qCDebug(lcTransport).noquote() << "Disconnecting from " + endpointText();
+    co_await closeSteps();
+}
+
+QCoro::Task<void> TcpTransport::closeSteps() {
+    QPointer<TcpTransport> self(this);
+    for (const auto& connection : std::exchange(m_subscription, {})) {
+        QObject::disconnect(connection);
+    }
+    if (QPointer<QTcpSocket> socket = std::exchange(m_socket, nullptr)) {
+        co_await closeSocket(socket);
+        if (!self) {
+            co_return;
+        }
+    }
+    m_framer->reset();
+}
+
+QCoro::Task<void> TcpTransport::closeStepsDetached() {
+    const QString endpoint = endpointText();
+    try {
+        co_await closeSteps();
+    } catch (const std::exception& error) {
+        qCWarning(lcTransport).noquote()
+            << "Closing " + endpoint + " failed: " + QString::fromUtf8(error.what());
+    }
+}
+
+void TcpTransport::send(const QByteArray& bytes) {
+    qCDebug(lcTransport).noquote() << "Data to " + endpointText();
+    if (m_socket) {
+        m_socket->write(bytes);
+    }
+}
+
+}  // namespace tavik

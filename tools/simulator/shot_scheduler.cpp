@@ -1,0 +1,56 @@
+#include "simulator/shot_scheduler.h"
+
+#include "simulator/sim_logging.h"
+
+namespace tavik::sim {
+
+ShotScheduler::ShotScheduler(TargetSimulator& simulator, ShotPlan plan, QObject* parent)
+    : QObject(parent), m_simulator(simulator), m_plan(std::move(plan)), m_random(m_plan.seed) {
+    m_timer.setInterval(m_plan.intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &ShotScheduler::tick);
+}
+
+void ShotScheduler::start() {
+    m_clock.start();
+    if (hasMore()) {
+        m_timer.start();
+    } else {
+        Q_EMIT finished();
+    }
+}
+
+bool ShotScheduler::hasMore() const {
+    return m_fired < m_plan.scripted.size() || m_plan.randomCount < 0 ||
+           m_fired < m_plan.scripted.size() + m_plan.randomCount;
+}
+
+QPointF ShotScheduler::nextPosition() {
+    if (m_fired < m_plan.scripted.size()) {
+        return m_plan.scripted.at(m_fired);
+    }
+    std::normal_distribution<double> scatter(0.0, m_plan.spreadMm);
+    const double x = scatter(m_random);
+    const double y = scatter(m_random);
+    return {x, y};
+}
+
+void ShotScheduler::tick() {
+    if (m_simulator.authorisedPeerCount() == 0) {
+        return;  // nobody to fire at yet
+    }
+    const QPointF position = nextPosition();
+    const EtShot shot{static_cast<quint32>(m_clock.elapsed()), position.x(), position.y()};
+    m_simulator.sendShot(shot);
+    ++m_fired;
+    qCInfo(lcSim).noquote() << "Shot " + QString::number(m_fired) + ": " + shot.toString();
+    Q_EMIT shotFired(shot);
+    if (m_plan.captureEvery > 0 && m_fired % m_plan.captureEvery == 0) {
+        m_simulator.sendCapture(QByteArray("capture", 7));
+    }
+    if (!hasMore()) {
+        m_timer.stop();
+        Q_EMIT finished();
+    }
+}
+
+}  // namespace tavik::sim

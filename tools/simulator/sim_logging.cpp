@@ -1,0 +1,3 @@
+#include "simulator/sim_logging.h"
+
+Q_LOGGING_CATEGORY(lcSim, "tavik.sim", QtInfoMsg)
