@@ -8,6 +8,16 @@
 #include "core/failures.h"
 #include "core/logging.h"
 
+// clang 14 with its function sanitizer (part of "undefined", used by the fuzz
+// build) places the resume part of these coroutines where its type data cannot
+// reach it, and the assembler fails with "Cannot represent a difference across
+// sections". They are not called through mistyped pointers, so the check can go.
+#if defined(__clang__) && __clang_major__ < 15
+#define TAVIK_CORO_NO_FUNCTION_CHECK __attribute__((no_sanitize("function")))
+#else
+#define TAVIK_CORO_NO_FUNCTION_CHECK
+#endif
+
 namespace tavik {
 
 namespace {
@@ -16,8 +26,9 @@ using HandlePtr = std::shared_ptr<MdnsBrowseHandle>;
 
 // Hands the browser's result to the completer; a handle that arrives after the
 // start limit has passed is stopped again, as nobody will use it.
-QCoro::Task<void> forwardStart(MdnsServiceBrowser* browser, QString serviceType,
-                               Completer<HandlePtr> completer) {
+TAVIK_CORO_NO_FUNCTION_CHECK QCoro::Task<void> forwardStart(MdnsServiceBrowser* browser,
+                                                            QString serviceType,
+                                                            Completer<HandlePtr> completer) {
     try {
         HandlePtr handle = co_await browser->startBrowse(serviceType);
         if (!completer.complete(handle) && handle) {
@@ -30,6 +41,27 @@ QCoro::Task<void> forwardStart(MdnsServiceBrowser* browser, QString serviceType,
                                                   QString::fromUtf8(error.what());
         }
     }
+}
+
+// One browse start, given at most the start limit; empty when it fails or is late.
+TAVIK_CORO_NO_FUNCTION_CHECK QCoro::Task<HandlePtr> startWithinLimit(MdnsServiceBrowser* browser,
+                                                                     QString type) {
+    Completer<HandlePtr> completer;
+    completer.failAfter(
+        std::chrono::milliseconds(LaneServerDiscoverySource::kStartLimitMs), [type] {
+            return std::make_exception_ptr(TimeoutFailure(QStringLiteral("Browsing ") + type +
+                                                          QStringLiteral(" did not start")));
+        });
+    forwardStart(browser, type, completer);
+    HandlePtr handle;
+    try {
+        handle = co_await completer;
+    } catch (const std::exception& error) {
+        qCDebug(lcDiscovery).noquote() << QStringLiteral("cannot browse ") + type +
+                                              QStringLiteral(": ") +
+                                              QString::fromUtf8(error.what());
+    }
+    co_return handle;
 }
 
 QString addressesText(const QList<QHostAddress>& addresses) {
@@ -58,11 +90,11 @@ LaneServerDiscoverySource::~LaneServerDiscoverySource() {
     for (Running& running : m_browsers) {
         running.listener.cancel();
         // Not awaited: the source is going away; the browser ends the browse at once.
-        m_browser.stopBrowse(running.handle);
+        (void)m_browser.stopBrowse(running.handle);
     }
 }
 
-QCoro::Task<void> LaneServerDiscoverySource::start() {
+TAVIK_CORO_NO_FUNCTION_CHECK QCoro::Task<void> LaneServerDiscoverySource::start() {
     if (!m_browsers.empty() || m_starting) {
         co_return;
     }
@@ -72,20 +104,7 @@ QCoro::Task<void> LaneServerDiscoverySource::start() {
     m_starting = true;
     const QStringList types = m_serviceTypes;
     for (const QString& type : types) {
-        Completer<HandlePtr> completer;
-        completer.failAfter(std::chrono::milliseconds(kStartLimitMs), [type] {
-            return std::make_exception_ptr(TimeoutFailure(QStringLiteral("Browsing ") + type +
-                                                          QStringLiteral(" did not start")));
-        });
-        forwardStart(browser, type, completer);
-        HandlePtr handle;
-        try {
-            handle = co_await completer;
-        } catch (const std::exception& error) {
-            qCDebug(lcDiscovery).noquote() << QStringLiteral("cannot browse ") + type +
-                                                  QStringLiteral(": ") +
-                                                  QString::fromUtf8(error.what());
-        }
+        HandlePtr handle = co_await startWithinLimit(browser, type);
         if (!self || m_generation != generation) {
             // Stopped (or gone) while waiting: this browse belongs to nobody.
             if (handle) {
@@ -103,7 +122,7 @@ QCoro::Task<void> LaneServerDiscoverySource::start() {
     m_starting = false;
 }
 
-QCoro::Task<void> LaneServerDiscoverySource::stop() {
+TAVIK_CORO_NO_FUNCTION_CHECK QCoro::Task<void> LaneServerDiscoverySource::stop() {
     QPointer<LaneServerDiscoverySource> self(this);
     MdnsServiceBrowser* browser = &m_browser;
     ++m_generation;

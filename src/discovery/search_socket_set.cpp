@@ -135,7 +135,7 @@ QUdpSocket* SearchSocketSet::bindSocket(const QString& interfaceName, const QHos
 
     connect(socket, &QUdpSocket::readyRead, this, [this, key, socket] {
         qCDebug(lcDiscovery).noquote() << QStringLiteral("Event %1: read").arg(key);
-        readDatagrams(key, socket);
+        readDatagrams(socket);
     });
     connect(socket, &QUdpSocket::bytesWritten, this, [key] {
         qCDebug(lcDiscovery).noquote() << QStringLiteral("Event %1: write").arg(key);
@@ -152,8 +152,7 @@ QUdpSocket* SearchSocketSet::bindSocket(const QString& interfaceName, const QHos
     return socket;
 }
 
-void SearchSocketSet::readDatagrams(const QString& key, QUdpSocket* socket) {
-    Q_UNUSED(key);
+void SearchSocketSet::readDatagrams(QUdpSocket* socket) {
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid()) {

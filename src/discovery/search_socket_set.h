@@ -52,7 +52,7 @@ private:
     void stop();
     void runPass();
     QUdpSocket* bindSocket(const QString& interfaceName, const QHostAddress& address);
-    void readDatagrams(const QString& key, QUdpSocket* socket);
+    void readDatagrams(QUdpSocket* socket);
     void handleDatagram(const QByteArray& data, const QHostAddress& sender, quint16 senderPort);
     void removeSocket(const QString& key, QUdpSocket* socket);
 

@@ -10,8 +10,58 @@
 #include "discovery/lane_server_discovery_source.h"
 #include "discovery/mdns_browser.h"
 #include "netns_fixture.h"
+#include "simulator/mdns_announcer.h"
 
 using namespace tavik;
+
+namespace {
+
+// Runs the simulator's announcer on its own thread inside namespace "b".
+class AnnouncerThread : public QThread {
+public:
+    AnnouncerThread(QString nsName, QString interfaceName, sim::MdnsAnnouncement announcement)
+        : m_ns(std::move(nsName)),
+          m_interface(std::move(interfaceName)),
+          m_announcement(std::move(announcement)) {}
+
+    // Starts the thread and waits until the announcer runs (or failed to).
+    bool startAnnouncer() {
+        start();
+        m_ready.acquire();
+        return m_ok;
+    }
+
+protected:
+    void run() override {
+        const QByteArray path = QStringLiteral("/run/netns/%1").arg(m_ns).toLocal8Bit();
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const bool entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!entered) {
+            m_ready.release();
+            return;
+        }
+        m_announcement.interfaces = {QNetworkInterface::interfaceFromName(m_interface)};
+        sim::MdnsAnnouncer announcer(m_announcement);
+        m_ok = announcer.start();
+        m_ready.release();
+        if (m_ok) {
+            exec();
+            announcer.stop();
+        }
+    }
+
+private:
+    QString m_ns;
+    QString m_interface;
+    sim::MdnsAnnouncement m_announcement;
+    QSemaphore m_ready;
+    bool m_ok = false;
+};
+
+}  // namespace
 
 class TestLaneServerE2e : public QObject {
     Q_OBJECT
@@ -19,6 +69,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase() { m_net.reset(); }
     void foundWithAddressAndPortAndLostWhenDaemonStops();
+    void simulatorAnnouncementIsFoundAndLost();
 
 private:
     QProcess* startAvahi();
@@ -104,6 +155,33 @@ void TestLaneServerE2e::foundWithAddressAndPortAndLostWhenDaemonStops() {
     sub.cancel();
     QCOMPARE(source.browseCount(), 0);
     QVERIFY(!browser.isListening());
+}
+
+void TestLaneServerE2e::simulatorAnnouncementIsFoundAndLost() {
+    sim::MdnsAnnouncement announcement;
+    announcement.instanceName =
+        QStringLiteral("Simulated Lane %1").arg(QCoreApplication::applicationPid());
+    announcement.hostName = QStringLiteral("simlane%1").arg(QCoreApplication::applicationPid());
+    announcement.port = 4100;
+    announcement.txt = {"lanes=4"};
+
+    MdnsBrowserConfig config;
+    e2e::NetnsPair* net = m_net.get();
+    config.interfaces = [net] { return net->interfacesA(); };
+    MdnsBrowser browser(config);
+    LaneServerDiscoverySource source(browser, {kLaneServerServiceType});
+    auto sub = source.deviceList().observe([](const DeviceInfoList&) {});
+
+    AnnouncerThread thread(m_net->nsB(), m_net->vethB(0), announcement);
+    QVERIFY(thread.startAnnouncer());
+    QTRY_COMPARE_WITH_TIMEOUT(source.deviceList().value().size(), 1u, 10000);
+    const auto& server = std::get<ServerDeviceInfo>(source.deviceList().value().front());
+    QCOMPARE(server.name, announcement.instanceName);
+    QCOMPARE(server.endpoint, (Endpoint{QHostAddress(m_net->addressB(0)), 4100}));
+
+    thread.quit();
+    QVERIFY(thread.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(source.deviceList().value().empty(), 5000);
 }
 
 QTEST_MAIN(TestLaneServerE2e)

@@ -50,8 +50,8 @@ bool LaneServerSimulator::listen(const QHostAddress& address, quint16 port) {
                                               m_server.errorString();
         return false;
     }
-    qCInfo(lcLaneSim).noquote() << "Lane server listening on " + address.toString() + ":" +
-                                       QString::number(m_server.serverPort());
+    qCDebug(lcLaneSim).noquote() << "Lane server listening on " + address.toString() + ":" +
+                                        QString::number(m_server.serverPort());
     return true;
 }
 
@@ -150,7 +150,7 @@ void LaneServerSimulator::handleLine(LaneServerClient& client, const QByteArray&
 void LaneServerSimulator::answer(LaneServerClient& client, const QString& cmd,
                                  const QString& status,
                                  std::optional<nlohmann::ordered_json> result) {
-    AnswerFault fault;
+    AnswerFault fault = m_standingFault.value_or(AnswerFault{});
     if (!m_faults.empty()) {
         fault = m_faults.front();
         m_faults.pop_front();

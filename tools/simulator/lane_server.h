@@ -25,6 +25,22 @@ struct AnswerFault {
     std::optional<QString> cmd;
     // The answer carries this status instead of "Ok".
     std::optional<QString> status;
+
+    [[nodiscard]] static AnswerFault late(std::chrono::milliseconds delay) {
+        AnswerFault fault;
+        fault.delay = delay;
+        return fault;
+    }
+    [[nodiscard]] static AnswerFault namingCommand(QString cmd) {
+        AnswerFault fault;
+        fault.cmd = std::move(cmd);
+        return fault;
+    }
+    [[nodiscard]] static AnswerFault withStatus(QString status) {
+        AnswerFault fault;
+        fault.status = std::move(status);
+        return fault;
+    }
 };
 
 class LaneServerClient;
@@ -77,6 +93,10 @@ public:
 
     // The next answers misbehave, one fault per answer, in order.
     void queueAnswerFault(AnswerFault fault);
+    // Every answer without a queued fault misbehaves so; no value ends it.
+    void setStandingAnswerFault(std::optional<AnswerFault> fault) {
+        m_standingFault = std::move(fault);
+    }
     // Cuts every later write into chunks of this many bytes, written with the
     // gap between them; 0 writes whole.
     void setChunking(int chunkBytes, std::chrono::milliseconds gap = std::chrono::milliseconds(2));
@@ -114,6 +134,7 @@ private:
     QTcpServer m_server;
     std::vector<QByteArray> m_received;
     std::deque<AnswerFault> m_faults;
+    std::optional<AnswerFault> m_standingFault;
     int m_chunkBytes = 0;
     std::chrono::milliseconds m_chunkGap{2};
     // Parent of every schedule timer, so that cancelling deletes them all.
