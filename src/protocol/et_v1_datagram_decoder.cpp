@@ -25,7 +25,7 @@ std::shared_ptr<const IPDeviceDataPacket> decodeEtV1Datagram(QByteArrayView data
         return nullptr;
     }
     return std::make_shared<IPDeviceDataPacket>(
-        header, QByteArray(datagram.data() + EtV1DatagramHeader::kSize, header.length));
+        header, datagram.sliced(EtV1DatagramHeader::kSize, header.length));
 }
 
 }  // namespace tavik

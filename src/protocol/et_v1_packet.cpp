@@ -1,6 +1,7 @@
 #include "protocol/et_v1_packet.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace tavik {
 
@@ -10,9 +11,10 @@ const uchar* bytesOf(QByteArrayView bytes) {
     return reinterpret_cast<const uchar*>(bytes.data());
 }
 
-QString payloadText(const QByteArray& payload) {
+QString payloadText(QByteArrayView payload) {
     constexpr qsizetype kShown = 64;
-    QString text = QString::fromLatin1(payload.left(kShown).toHex(' '));
+    QString text = QString::fromLatin1(
+        payload.first(std::min(kShown, payload.size())).toByteArray().toHex(' '));
     if (payload.size() > kShown) {
         text += QStringLiteral(" …");
     }
@@ -99,6 +101,20 @@ QString EtV1DatagramHeader::toString() const {
         .arg(length);
 }
 
+IPDeviceDataPacket::IPDeviceDataPacket(EtV1Header header, QByteArrayView payload)
+    : m_header(header), m_size(payload.size()) {
+    if (m_size <= kInlinePayload) {
+        std::copy(payload.begin(), payload.end(), m_inline.begin());
+    } else {
+        m_large = payload.toByteArray();
+    }
+}
+
+QByteArrayView IPDeviceDataPacket::payload() const {
+    return m_size <= kInlinePayload ? QByteArrayView(m_inline.data(), m_size)
+                                    : QByteArrayView(m_large);
+}
+
 IpPacketType IPDeviceDataPacket::type() const {
     return std::visit([](const auto& h) { return h.type; }, m_header);
 }
@@ -126,7 +142,7 @@ QByteArray IPDeviceDataPacket::headerBytes() const {
 QString IPDeviceDataPacket::toString() const {
     const QString header = std::visit([](const auto& h) { return h.toString(); }, m_header);
     return QStringLiteral("IPDeviceDataPacket(%1, payload: [%2])")
-        .arg(header, payloadText(m_payload));
+        .arg(header, payloadText(payload()));
 }
 
 }  // namespace tavik

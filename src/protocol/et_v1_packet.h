@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <variant>
 
 #include "core/failures.h"
@@ -61,13 +62,18 @@ struct EtV1DatagramHeader {
 using EtV1Header = std::variant<EtV1TcpHeader, EtV1DatagramHeader>;
 
 // One received binary packet: its header and exactly `length` payload bytes.
+// Short payloads (shots, answers) are kept inside the packet, so a packet
+// costs one allocation; a framer cutting thousands of them from one large
+// chunk stays as cheap per byte as with small chunks.
 class IPDeviceDataPacket final : public DeviceDataPacket {
 public:
-    IPDeviceDataPacket(EtV1Header header, QByteArray payload)
-        : m_header(header), m_payload(std::move(payload)) {}
+    static constexpr qsizetype kInlinePayload = 24;
+
+    IPDeviceDataPacket(EtV1Header header, QByteArrayView payload);
 
     [[nodiscard]] const EtV1Header& header() const { return m_header; }
-    [[nodiscard]] const QByteArray& payload() const { return m_payload; }
+    // Valid as long as the packet lives; copy it to keep it longer.
+    [[nodiscard]] QByteArrayView payload() const;
     [[nodiscard]] bool isTcp() const { return std::holds_alternative<EtV1TcpHeader>(m_header); }
 
     [[nodiscard]] IpPacketType type() const;
@@ -81,12 +87,14 @@ public:
     [[nodiscard]] QString toString() const override;
 
     friend bool operator==(const IPDeviceDataPacket& a, const IPDeviceDataPacket& b) {
-        return a.m_header == b.m_header && a.m_payload == b.m_payload;
+        return a.m_header == b.m_header && a.payload() == b.payload();
     }
 
 private:
     EtV1Header m_header;
-    QByteArray m_payload;
+    qsizetype m_size = 0;
+    std::array<char, kInlinePayload> m_inline{};
+    QByteArray m_large;  // payloads longer than kInlinePayload
 };
 
 }  // namespace tavik

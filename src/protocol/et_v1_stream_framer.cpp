@@ -5,39 +5,90 @@
 
 namespace tavik {
 
+bool EtV1StreamFramer::checkType(QByteArrayView header, qsizetype pending) {
+    const auto typeByte = static_cast<quint8>(header[2]);
+    if (ipPacketTypeFromWire(typeByte)) {
+        return true;
+    }
+    m_error = QStringLiteral("Wrong packet type 0x%1 in the stream")
+                  .arg(typeByte, 2, 16, QLatin1Char('0'));
+    qCWarning(lcProtocol).noquote()
+        << *m_error + ", dropping " + QString::number(pending) + " pending bytes";
+    m_buffer.clear();
+    return false;
+}
+
 std::vector<DeviceDataPacketPtr> EtV1StreamFramer::addBytes(QByteArrayView bytes) {
     std::vector<DeviceDataPacketPtr> out;
     if (m_error) {
         return out;
     }
-    m_buffer.append(bytes);
 
-    // Packets are read at an advancing offset and the consumed bytes removed
-    // once, so a large chunk costs the same per byte as a small one.
-    qsizetype offset = 0;
-    while (m_buffer.size() - offset >= EtV1TcpHeader::kSize) {
-        const QByteArrayView rest(m_buffer.constData() + offset, m_buffer.size() - offset);
-        const auto typeByte = static_cast<quint8>(rest[2]);
-        if (!ipPacketTypeFromWire(typeByte)) {
-            m_error = QStringLiteral("Wrong packet type 0x%1 in the stream")
-                          .arg(typeByte, 2, 16, QLatin1Char('0'));
-            qCWarning(lcProtocol).noquote()
-                << *m_error + ", dropping " + QString::number(rest.size()) + " pending bytes";
-            m_buffer.clear();
+    // First complete the packet begun by earlier chunks, taking only the bytes it needs.
+    if (!m_buffer.isEmpty()) {
+        if (m_buffer.size() < EtV1TcpHeader::kSize) {
+            const qsizetype take = std::min(EtV1TcpHeader::kSize - m_buffer.size(), bytes.size());
+            m_buffer.append(bytes.first(take));
+            bytes = bytes.sliced(take);
+            if (m_buffer.size() < EtV1TcpHeader::kSize) {
+                return out;
+            }
+        }
+        if (!checkType(m_buffer, m_buffer.size() + bytes.size())) {
             return out;
         }
-        const EtV1TcpHeader header = EtV1TcpHeader::parse(rest);
+        const EtV1TcpHeader header = EtV1TcpHeader::parse(m_buffer);
         const qsizetype total = EtV1TcpHeader::kSize + header.length;
-        if (rest.size() < total) {
-            break;
+        const qsizetype take = std::min(total - m_buffer.size(), bytes.size());
+        m_buffer.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m_buffer.size() < total) {
+            return out;
         }
         out.push_back(std::make_shared<IPDeviceDataPacket>(
-            header, QByteArray(rest.data() + EtV1TcpHeader::kSize, header.length)));
-        offset += total;
+            header, QByteArrayView(m_buffer).sliced(EtV1TcpHeader::kSize)));
+        m_buffer.resize(0);
     }
-    if (offset > 0) {
-        m_buffer.remove(0, offset);
+
+    // Then read whole packets straight from the chunk, without copying it. They
+    // are counted first and built in one block that they share (each packet
+    // keeps the block alive), so a chunk of thousands of packets costs a few
+    // allocations, not thousands: the cost per byte does not grow with the
+    // chunk size.
+    qsizetype count = 0;
+    qsizetype end = 0;
+    while (bytes.size() - end >= EtV1TcpHeader::kSize &&
+           ipPacketTypeFromWire(static_cast<quint8>(bytes[end + 2]))) {
+        const qsizetype total =
+            EtV1TcpHeader::kSize + EtV1TcpHeader::parse(bytes.sliced(end)).length;
+        if (bytes.size() - end < total) {
+            break;
+        }
+        ++count;
+        end += total;
     }
+    if (count == 1) {
+        const EtV1TcpHeader header = EtV1TcpHeader::parse(bytes);
+        out.push_back(std::make_shared<IPDeviceDataPacket>(
+            header, bytes.sliced(EtV1TcpHeader::kSize, header.length)));
+    } else if (count > 1) {
+        auto block = std::make_shared<std::vector<IPDeviceDataPacket>>();
+        block->reserve(count);
+        out.reserve(out.size() + count);
+        for (qsizetype offset = 0; offset < end;) {
+            const EtV1TcpHeader header = EtV1TcpHeader::parse(bytes.sliced(offset));
+            block->emplace_back(header, bytes.sliced(offset + EtV1TcpHeader::kSize, header.length));
+            out.emplace_back(block, &block->back());
+            offset += EtV1TcpHeader::kSize + header.length;
+        }
+    }
+    const qsizetype offset = end;
+    if (bytes.size() - offset >= EtV1TcpHeader::kSize &&
+        !checkType(bytes.sliced(offset), bytes.size() - offset)) {
+        return out;
+    }
+    // What is left is less than one packet.
+    m_buffer.append(bytes.sliced(offset));
     return out;
 }
 

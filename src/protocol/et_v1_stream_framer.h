@@ -21,6 +21,10 @@ public:
     [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size(); }
 
 private:
+    // False, with the stream error set and the pending bytes dropped, for a
+    // header whose type byte is unknown.
+    bool checkType(QByteArrayView header, qsizetype pending);
+
     QByteArray m_buffer;
     std::optional<QString> m_error;
 };

@@ -85,7 +85,7 @@ void EtV1TransportController::handlePacket(const DeviceDataPacketPtr& packet) {
 void EtV1TransportController::handleDataPacket(const IPDeviceDataPacket& packet) {
     if (m_diagnostics) {
         m_diagnostics->appendBytes(packet.headerBytes());
-        m_diagnostics->appendBytes(packet.payload());
+        m_diagnostics->appendBytes(packet.payload().toByteArray());
     }
     if (packet.code() != static_cast<quint8>(EtDataPacketType::shot)) {
         qCDebug(lcProtocol).noquote() << "Skip non-shot data message " + packet.toString();
@@ -132,7 +132,9 @@ QCoro::Task<DeviceRequest> EtV1TransportController::sendRequest(DeviceRequest re
     DeviceRequest answered = request;
     answered.result = binary.result();
     answered.succeeded = answered.result >= 0;
-    answered.buffer = binary.payload().left(binary.length());
+    const QByteArrayView payload = binary.payload();
+    answered.buffer =
+        payload.first(std::min<qsizetype>(binary.length(), payload.size())).toByteArray();
     qCDebug(lcProtocol).noquote() << "Received answer to request " + answered.toString();
     co_return answered;
 }

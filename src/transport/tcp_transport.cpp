@@ -49,9 +49,7 @@ TcpTransport::TcpTransport(QHostAddress host, quint16 port, std::unique_ptr<Mess
     : DeviceTransport(std::move(host), port, parent), m_framer(std::move(framer)) {}
 
 TcpTransport::~TcpTransport() {
-    for (const auto& connection : m_subscription) {
-        QObject::disconnect(connection);
-    }
+    cancelSubscription();
     if (m_socket) {
         m_socket->abort();
         m_socket->deleteLater();
@@ -169,9 +167,7 @@ void TcpTransport::onSocketError(QAbstractSocket::SocketError error) {
 void TcpTransport::onEndOfStream() {
     QPointer<TcpTransport> self(this);
     // Cancel the subscription first so the end is handled once.
-    for (const auto& connection : std::exchange(m_subscription, {})) {
-        QObject::disconnect(connection);
-    }
+    cancelSubscription();
     if (auto callback = m_callbacks.onDisconnected) {
         callback();
         if (!self) {
@@ -188,17 +184,19 @@ QCoro::Task<void> TcpTransport::disconnect() {
 }
 
 QCoro::Task<void> TcpTransport::closeSteps() {
-    QPointer<TcpTransport> self(this);
+    cancelSubscription();
+    // The framer is reset before the close is awaited: with the subscription
+    // cancelled no byte reaches it any more, and the transport need not be
+    // alive when the close ends. The socket is taken out at once, so a second
+    // close running meanwhile finds nothing to close.
+    m_framer->reset();
+    return closeSocket(std::exchange(m_socket, nullptr));
+}
+
+void TcpTransport::cancelSubscription() {
     for (const auto& connection : std::exchange(m_subscription, {})) {
         QObject::disconnect(connection);
     }
-    if (QPointer<QTcpSocket> socket = std::exchange(m_socket, nullptr)) {
-        co_await closeSocket(socket);
-        if (!self) {
-            co_return;
-        }
-    }
-    m_framer->reset();
 }
 
 QCoro::Task<void> TcpTransport::closeStepsDetached() {

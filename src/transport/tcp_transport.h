@@ -37,6 +37,7 @@ private:
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
     void onEndOfStream();
+    void cancelSubscription();
     QCoro::Task<void> closeSteps();
     QCoro::Task<void> closeStepsDetached();
 

@@ -203,6 +203,24 @@ private Q_SLOTS:
         QVERIFY(!framer.streamError());
     }
 
+    // Packets cut from one chunk share storage; each stays whole on its own
+    // after the chunk, the framer and the other packets are gone.
+    void packetsOutliveTheirChunk() {
+        DeviceDataPacketPtr kept;
+        {
+            QByteArray chunk;
+            for (quint32 time = 0; time < 100; ++time) {
+                chunk += hex("0000100000021000") + encodeShotPayload(EtShot{time, 1.0, 2.0});
+            }
+            EtV1StreamFramer framer;
+            const auto packets = framer.addBytes(chunk);
+            QCOMPARE(packets.size(), 100u);
+            kept = packets[57];
+            chunk.fill('\xFF');
+        }
+        QCOMPARE(decodeShotPayload(binary(kept).payload()).time, 57u);
+    }
+
     // A header with an unknown type byte: the packets before it are delivered,
     // everything from it on is dropped (nothing stays pending, nothing grows)
     // until reset, and the stream reports its error so the connection is closed.
@@ -263,8 +281,8 @@ private Q_SLOTS:
         const auto packet = decodeEtV1Datagram(datagram);
         QCOMPARE(packet != nullptr, decoded);
         if (packet) {
-            QCOMPARE(packet->payload(), payload);
-            QCOMPARE(packet->headerBytes() + packet->payload(),
+            QCOMPARE(packet->payload().toByteArray(), payload);
+            QCOMPARE(packet->headerBytes() + packet->payload().toByteArray(),
                      datagram.left(EtV1DatagramHeader::kSize + payload.size()));
         }
         if (datagram.size() < EtV1DatagramHeader::kSize) {

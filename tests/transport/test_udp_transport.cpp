@@ -25,7 +25,7 @@ struct Fixture {
         transport = std::make_unique<UdpTransport>(kDeviceAddress, device.localPort(),
                                                    std::make_unique<EtV1DatagramDecoder>());
         listening = transport->packets().listen([this](const DeviceDataPacketPtr& p) {
-            received << dynamic_cast<const IPDeviceDataPacket&>(*p).payload();
+            received << dynamic_cast<const IPDeviceDataPacket&>(*p).payload().toByteArray();
         });
         test::runTask(events.connect(*transport));
     }
