@@ -55,3 +55,21 @@ private:
 };
 
 }  // namespace tavik::test
+
+#include "discovery/discovery_source.h"
+
+namespace tavik::test {
+
+// A discovery source whose list the test sets by hand.
+class FakeSource : public DiscoverySource {
+public:
+    FakeSource() : m_list(DeviceInfoList{}) {}
+    ObservableValue<DeviceInfoList>& deviceList() override { return m_list; }
+    void publish(DeviceInfoList list) { m_list.set(std::move(list)); }
+    [[nodiscard]] bool observed() const { return m_list.hasObservers(); }
+
+private:
+    ObservableValue<DeviceInfoList> m_list;
+};
+
+}  // namespace tavik::test
