@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -10,6 +11,7 @@
 #include "protocol/et_v1_datagram_decoder.h"
 #include "protocol/et_v1_stream_framer.h"
 #include "protocol/et_v1_transport_controller.h"
+#include "simulator/shot_scheduler.h"
 #include "simulator/target_role.h"
 #include "simulator/target_simulator.h"
 #include "transport/async_wait.h"
@@ -355,6 +357,35 @@ private Q_SLOTS:
         if (!logLine.isEmpty()) {
             QCOMPARE(test::LogCapture::countStartingWith(logLine), 1);
         }
+    }
+
+    // The simulator's scheduled shots wait for a peer that passed the
+    // handshake, then come in the scripted order followed by random ones,
+    // with a capture packet after every second shot.
+    void scheduledShots() {
+        test::LogCapture logs;
+        Link link(true);
+        sim::ShotPlan plan;
+        plan.scripted = {QPointF(1.0, 2.0), QPointF(-3.5, 4.25)};
+        plan.randomCount = 1;
+        plan.intervalMs = 20;
+        plan.captureEvery = 2;
+        sim::ShotScheduler scheduler(*link.target, plan);
+        QSignalSpy finished(&scheduler, &sim::ShotScheduler::finished);
+        scheduler.start();
+        QTest::qWait(200);
+        QCOMPARE(scheduler.fired(), 0);
+
+        link.connectAndInitialize();
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE(link.shots.size(), 3);
+        QCOMPARE(link.shots[0].x, 1.0);
+        QCOMPARE(link.shots[0].y, 2.0);
+        QCOMPARE(link.shots[1].x, -3.5);
+        QCOMPARE(link.shots[1].y, 4.25);
+        QVERIFY(link.shots[0].time <= link.shots[1].time);
+        QVERIFY(link.shots[1].time <= link.shots[2].time);
+        QTRY_COMPARE(test::LogCapture::countStartingWith("Skip non-shot data message "), 1);
     }
 
     // The simulator's options offer the key without showing the built-in one,
