@@ -11,8 +11,11 @@ QCoro::Task<int> run() {
     auto& registry = tavik::ServiceRegistry::instance();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // A named value, not a temporary inside the co_await: GCC 12 destroys such temporaries of
+    // a coroutine twice.
+    const tavik::StartupOptions options;
     try {
-        co_await tavik::startUp(registry);
+        co_await tavik::startUp(registry, options);
     } catch (const std::exception& failure) {
         err << "Tavik Et could not start: " << QString::fromUtf8(failure.what()) << Qt::endl;
         co_return 1;
@@ -30,5 +33,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Et"));
     // Until the window exists the program reports what start-up loaded and ends.
-    return QCoro::waitFor(run());
+    const int code = QCoro::waitFor(run());
+    // The services go while Qt is still there, not among the static objects at exit.
+    tavik::ServiceRegistry::instance().clear();
+    return code;
 }

@@ -7,6 +7,15 @@
 #include "core/app_diagnostics.h"
 #include "core/logging.h"
 #include "core/state_holder.h"
+#include "devices/blink_connection.h"
+#include "devices/device_connection_holder.h"
+#include "devices/device_list_holder.h"
+#include "devices/device_manager.h"
+#include "discovery/discovery_aggregator.h"
+#include "discovery/lane_server_discovery_source.h"
+#include "discovery/udp_search_discovery_source.h"
+#include "session/session_controller.h"
+#include "session/session_holder.h"
 #include "settings/display_settings_holder.h"
 #include "settings/display_settings_store.h"
 #include "settings/locale_store.h"
@@ -29,11 +38,43 @@ std::shared_ptr<PreferencesStore> buildPreferences(const StartupOptions& options
     return std::make_shared<PreferencesStore>(options.preferencesFile);
 }
 
+// The discovery sources and their browser live exactly as long as the aggregator over them:
+// the registry holds the aggregator through this bundle. Members go in reverse order, the
+// aggregator first.
+struct DiscoveryServices {
+    std::unique_ptr<MdnsBrowser> browser;
+    std::unique_ptr<LaneServerDiscoverySource> laneServers;
+    std::unique_ptr<UdpSearchDiscoverySource> targets;
+    std::unique_ptr<DiscoveryAggregator> aggregator;
+};
+
+std::shared_ptr<DiscoveryAggregator> buildDiscovery(const StartupOptions& options,
+                                                    AppDiagnostics& diagnostics) {
+    auto services = std::make_shared<DiscoveryServices>();
+    MdnsBrowserConfig mdns;
+    mdns.interfaces = options.mdnsInterfaces;
+    services->browser = std::make_unique<MdnsBrowser>(std::move(mdns));
+    services->laneServers = std::make_unique<LaneServerDiscoverySource>(
+        *services->browser, QStringList{kLaneServerServiceType});
+
+    UdpSearchConfig search;
+    search.sockets.supportedProducts = {kProductEt};
+    search.sockets.interfaces = options.searchInterfaces;
+    search.sockets.destination = options.searchDestination;
+    search.sockets.destinationPort = options.searchPort;
+    services->targets = std::make_unique<UdpSearchDiscoverySource>(std::move(search));
+
+    services->aggregator = std::make_unique<DiscoveryAggregator>(
+        std::vector<DiscoverySource*>{services->laneServers.get(), services->targets.get()},
+        makeBlinkDeviceFactory(&diagnostics));
+    DiscoveryAggregator* aggregator = services->aggregator.get();
+    return std::shared_ptr<DiscoveryAggregator>(std::move(services), aggregator);
+}
+
 }  // namespace
 
 QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
-    // Each step completes before the next begins; the numbering follows the
-    // fixed start-up order, and later services join at their places.
+    // Each step completes before the next begins, in the program's fixed order.
 
     // The platform's services (keep-awake, documents folder, file manager) live for the run.
     registry.registerSingleton<PlatformServices>(
@@ -43,6 +84,10 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     registry.registerSingleton<PreferencesStore>(buildPreferences(options));
 
     registry.registerSingleton<AppDiagnostics>(std::make_shared<AppDiagnostics>());
+    auto& diagnostics = registry.get<AppDiagnostics>();
+
+    // Lane servers first, then targets: the order of the merged device list.
+    registry.registerSingleton<DiscoveryAggregator>(buildDiscovery(options, diagnostics));
 
     auto& preferences = registry.get<PreferencesStore>();
     registry.registerSingleton<ThemeStore>(std::make_shared<ThemeStore>(preferences));
@@ -50,15 +95,41 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     registry.registerSingleton<SettingsHolder>(
         std::make_shared<SettingsHolder>(registry.get<ThemeStore>(), registry.get<LocaleStore>()));
 
+    registry.registerSingleton<DeviceManager>(std::make_shared<DeviceManager>(
+        preferences, registry.get<DiscoveryAggregator>(), &diagnostics));
+
     // The catalogue must load completely; a bad file stops start-up.
-    auto catalogue =
-        std::make_shared<TargetCatalogue>(co_await TargetCatalogue::load(options.cataloguePath));
+    TargetCatalogue loaded = co_await TargetCatalogue::load(options.cataloguePath);
+    auto catalogue = std::make_shared<TargetCatalogue>(std::move(loaded));
     registry.registerSingleton<TargetCatalogue>(catalogue);
     registry.registerSingleton<DisplaySettingsStore>(
         std::make_shared<DisplaySettingsStore>(preferences, catalogue->targets()));
     registry.registerLazySingleton<DisplaySettingsHolder>([&registry] {
         return std::make_shared<DisplaySettingsHolder>(registry.get<DisplaySettingsStore>());
     });
+
+    // The controller subscribes to the device shots and control events at once.
+    registry.registerSingleton<SessionController>(std::make_shared<SessionController>(
+        registry.get<DeviceManager>(), preferences, *catalogue, diagnostics));
+    registry.registerLazySingleton<SessionHolder>(
+        [&registry] { return std::make_shared<SessionHolder>(registry.get<SessionController>()); });
+
+    registry.registerLazySingleton<DeviceConnectionHolder>([&registry] {
+        return std::make_shared<DeviceConnectionHolder>(registry.get<DeviceManager>(),
+                                                        registry.get<SessionController>());
+    });
+    registry.registerLazySingleton<DeviceListHolder>([&registry] {
+        return std::make_shared<DeviceListHolder>(registry.get<DiscoveryAggregator>());
+    });
+
+    // The last device: whatever goes wrong, start-up goes on without a current device. The
+    // look-up it starts may still wait for the device after start-up has finished.
+    try {
+        registry.get<DeviceManager>().restoreLastDevice();
+    } catch (const std::exception& failure) {
+        qCInfo(lcApp).noquote() << "The last device is not restored: " +
+                                       QString::fromUtf8(failure.what());
+    }
 
     // Keep the display on while the program runs; the system releases it at exit.
     co_await registry.get<PlatformServices>().keepAwake();
@@ -75,10 +146,26 @@ QStringList describeServices(ServiceRegistry& registry) {
     if (registry.isRegistered<AppDiagnostics>()) {
         lines << QStringLiteral("version: %1").arg(registry.get<AppDiagnostics>().versionText());
     }
+    if (registry.isRegistered<DiscoveryAggregator>()) {
+        auto& discovery = registry.get<DiscoveryAggregator>();
+        lines << QStringLiteral("discovery: lane servers %1, targets by search; %2, %3 listed")
+                     .arg(kLaneServerServiceType, discovery.isRunning() ? QStringLiteral("running")
+                                                                        : QStringLiteral("stopped"))
+                     .arg(discovery.deviceList().value().size());
+    }
     if (registry.isRegistered<SettingsHolder>()) {
         const auto& state = registry.get<SettingsHolder>().state();
         lines << QStringLiteral("theme: %1, language: %2")
                      .arg(themeTypeName(state.theme.type), localeCode(state.locale));
+    }
+    if (registry.isRegistered<DeviceManager>()) {
+        auto& devices = registry.get<DeviceManager>();
+        const auto& current = devices.currentInfo().value();
+        lines << (current ? QStringLiteral("device: %1, %2%3")
+                                .arg(nameOf(*current), deviceStatusText(devices.status().value()),
+                                     devices.isLookingUp() ? QStringLiteral(", looking it up")
+                                                           : QString())
+                          : QStringLiteral("device: none"));
     }
     if (registry.isRegistered<TargetCatalogue>()) {
         const auto& targets = registry.get<TargetCatalogue>().targets();
@@ -86,6 +173,25 @@ QStringList describeServices(ServiceRegistry& registry) {
         for (const auto& target : targets) {
             lines << QStringLiteral("  %1  %2").arg(target->uuid, target->name);
         }
+    }
+    if (registry.isRegistered<SessionController>()) {
+        const auto& state = registry.get<SessionController>().state();
+        lines << (state ? QStringLiteral("session: %1, %2 shots")
+                              .arg(state->session.target->name)
+                              .arg(state->session.shots.size())
+                        : QStringLiteral("session: none yet"));
+    }
+    QStringList lazy;
+    const auto note = [&lazy](const char* name, bool built) {
+        lazy << QStringLiteral("%1 %2").arg(
+            QLatin1String(name), built ? QStringLiteral("built") : QStringLiteral("not built yet"));
+    };
+    if (registry.isRegistered<DeviceListHolder>()) {
+        note("DisplaySettingsHolder", registry.isBuilt<DisplaySettingsHolder>());
+        note("SessionHolder", registry.isBuilt<SessionHolder>());
+        note("DeviceConnectionHolder", registry.isBuilt<DeviceConnectionHolder>());
+        note("DeviceListHolder", registry.isBuilt<DeviceListHolder>());
+        lines << QStringLiteral("holders: ") + lazy.join(QStringLiteral(", "));
     }
     return lines;
 }

@@ -1,23 +1,41 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QHostAddress>
+#include <QList>
+#include <QNetworkInterface>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/service_registry.h"
+#include "discovery/mdns_browser.h"
+#include "discovery/search_answer.h"
+#include "discovery/search_socket_set.h"
 
 namespace tavik {
 
-// Where start-up finds what it loads; the defaults are the program's own.
+// Where start-up finds what it loads and where discovery may send; the defaults are the
+// program's own. Tests point discovery at loopback or at interfaces of their own namespaces.
 struct StartupOptions {
     QString cataloguePath = QStringLiteral(":/assets/targets/targets.json");
     // Empty: the platform's native per-user preferences store.
     QString preferencesFile;
+    // The interfaces the multicast-DNS browse of lane servers joins.
+    std::function<QList<QNetworkInterface>()> mdnsInterfaces = hostMulticastInterfaces;
+    // The interfaces the target search sends from, and where its requests go.
+    SearchInterfaceLister searchInterfaces = hostSearchInterfaces;
+    QHostAddress searchDestination{QHostAddress::Broadcast};
+    quint16 searchPort = kSearchPort;
 };
 
-// Builds every service in the fixed order and registers it. A failure of any
-// step before the screens stops start-up and reaches the caller.
-QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options = {});
+// Builds every service in the fixed order and registers it: preferences, diagnostics,
+// discovery, theme, language and settings, device manager, target catalogue and display
+// settings, session controller, the lazy holders; then restores the last device and keeps
+// the display awake. A failure of any step but the restore stops start-up and reaches the
+// caller. Callers in a coroutine pass a named value: GCC 12 destroys a temporary made inside
+// a co_await expression twice.
+QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options);
 
 // One line per registered role and what it holds, for the console report.
 [[nodiscard]] QStringList describeServices(ServiceRegistry& registry);

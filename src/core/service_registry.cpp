@@ -33,9 +33,18 @@ std::shared_ptr<void> ServiceRegistry::resolve(std::type_index role) {
     return it->second.object;
 }
 
+ServiceRegistry::~ServiceRegistry() {
+    clear();
+}
+
 void ServiceRegistry::clear() {
+    while (!m_order.empty()) {
+        const std::type_index role = m_order.back();
+        m_order.pop_back();
+        // Taken out before it is destroyed: destroying a service may look at the registry.
+        auto node = m_entries.extract(role);
+    }
     m_entries.clear();
-    m_order.clear();
 }
 
 }  // namespace tavik

@@ -21,6 +21,13 @@ public:
         using std::logic_error::logic_error;
     };
 
+    ServiceRegistry() = default;
+    ServiceRegistry(const ServiceRegistry&) = delete;
+    ServiceRegistry& operator=(const ServiceRegistry&) = delete;
+    // Services go in the reverse order of their registration: each outlives the ones built
+    // from it.
+    ~ServiceRegistry();
+
     static ServiceRegistry& instance();
 
     template <typename Role>
@@ -65,7 +72,8 @@ public:
     // Role names in registration order, for the start-up report.
     [[nodiscard]] const std::vector<std::type_index>& order() const { return m_order; }
 
-    // Drops every entry; only tests that build several registries in one process use it.
+    // Drops every entry, the last registered first; only tests that build several registries
+    // in one process use it.
     void clear();
 
 private:

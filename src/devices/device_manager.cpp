@@ -1,0 +1,297 @@
+#include "devices/device_manager.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+#include "core/completer.h"
+#include "core/failures.h"
+#include "core/logging.h"
+#include "devices/blink_connection.h"
+#include "devices/create_device.h"
+#include "devices/et_tavik_device.h"
+#include "devices/secondary_et_tavik_device.h"
+#include "discovery/discovery_aggregator.h"
+#include "settings/preference_keys.h"
+#include "settings/preferences_store.h"
+
+namespace tavik {
+
+namespace {
+
+void trace(const QString& line) {
+    qCDebug(lcDevices).noquote() << line;
+}
+
+// Runs the device's close and reports its outcome to closed; a failure that comes after the
+// close was given up is only logged.
+QCoro::Task<void> runClose(TavikDevicePtr device, Completer<bool> closed) {
+    try {
+        co_await device->close();
+        closed.complete(true);
+    } catch (const std::exception& failure) {
+        if (!closed.fail(std::current_exception())) {
+            qCDebug(lcDevices).noquote()
+                << "Closing " + device->name() +
+                       " failed after it was given up: " + QString::fromUtf8(failure.what());
+        }
+    }
+}
+
+// The device's close, given up (and not failed) after the limit; a time-out of the close's
+// own request counts the same. Any other failure reaches the caller.
+QCoro::Task<void> closeWithin(TavikDevicePtr device, std::chrono::milliseconds limit) {
+    Completer<bool> closed;
+    closed.failAfter(limit, [] {
+        return std::make_exception_ptr(TimeoutFailure(QStringLiteral("Device close timed out")));
+    });
+    runClose(device, closed);
+    try {
+        co_await closed;
+    } catch (const TimeoutFailure& failure) {
+        trace("Closing " + device->name() + " gave up: " + failure.text());
+    }
+}
+
+}  // namespace
+
+DeviceManager::DeviceManager(PreferencesStore& preferences, DiscoveryAggregator& discovery,
+                             AppDiagnostics* diagnostics, QObject* parent)
+    : QObject(parent),
+      m_preferences(preferences),
+      m_discovery(discovery),
+      m_diagnostics(diagnostics) {}
+
+DeviceManager::~DeviceManager() {
+    cancelLookUp();
+    m_deviceSubscriptions.clear();
+}
+
+void DeviceManager::restoreLastDevice() {
+    const std::optional<QString> stored = m_preferences.getString(PreferenceKeys::lastDevice);
+    if (!stored) {
+        return;
+    }
+    try {
+        TavikDeviceInfo record = deviceInfoFromJsonText(*stored);
+        TavikDevicePtr device =
+            createDevice(record, TavikDeviceNetworkTransportType::tcp, m_diagnostics);
+        m_currentInfo.set(std::move(record));
+        m_current = std::move(device);
+        startLookUp();
+    } catch (const std::exception& failure) {
+        qCInfo(lcDevices).noquote()
+            << "The stored last device is ignored: " + QString::fromUtf8(failure.what());
+    }
+}
+
+void DeviceManager::startLookUp() {
+    const std::optional<TavikDeviceInfo>& current = m_currentInfo.value();
+    if (!current) {
+        return;
+    }
+    trace("Looking up for " + nameOf(*current));
+    cancelLookUp();
+    auto lookUp = std::make_shared<LookUp>();
+    m_lookUp = lookUp;
+    std::weak_ptr<LookUp> weak = lookUp;
+    // Each list is looked at on the next turn of the event loop, as a stream delivers it, so
+    // that a look-up started while the manager forgets its device sees the device forgotten.
+    lookUp->subscription =
+        m_discovery.deviceList().observe([this, weak](const DeviceInfoList& list) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, weak, list] {
+                    const auto running = weak.lock();
+                    if (running && running->active && running == m_lookUp) {
+                        onLookUpList(list);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void DeviceManager::cancelLookUp() {
+    if (const std::shared_ptr<LookUp> lookUp = std::exchange(m_lookUp, nullptr)) {
+        lookUp->active = false;
+        lookUp->subscription.cancel();
+    }
+}
+
+void DeviceManager::onLookUpList(const DeviceInfoList& list) {
+    const std::optional<TavikDeviceInfo> current = m_currentInfo.value();
+    if (!current) {
+        cancelLookUp();
+        forget();
+        return;
+    }
+    const QString name = nameOf(*current);
+    const auto found =
+        std::find_if(list.begin(), list.end(),
+                     [&name](const TavikDeviceInfo& entry) { return nameOf(entry) == name; });
+    if (found == list.end()) {
+        return;
+    }
+    // A target in use by another program is never taken over automatically.
+    if (const auto* target = std::get_if<IpDeviceInfo>(&*found);
+        target && target->busy.value_or(true)) {
+        return;
+    }
+    // A lane is listed through its server: connect to the stored lane, not to the server.
+    const bool laneOfServer = std::holds_alternative<ServerDeviceInfo>(*found) &&
+                              std::holds_alternative<SecondaryEtDeviceInfo>(*current);
+    TavikDeviceInfo record = laneOfServer ? *current : *found;
+    cancelLookUp();
+    forget();
+    reconnect(std::move(record));
+}
+
+QCoro::Task<void> DeviceManager::reconnect(TavikDeviceInfo record) {
+    const QString name = nameOf(record);
+    try {
+        co_await connectToDevice(std::move(record));
+    } catch (const std::exception& failure) {
+        qCDebug(lcDevices).noquote()
+            << "Reconnecting to " + name + " failed: " + QString::fromUtf8(failure.what());
+    }
+}
+
+void DeviceManager::forget() {
+    m_currentInfo.set(std::nullopt);
+    m_current.reset();
+    m_status.set(DeviceStatus::disconnected);
+    std::vector<Subscription> subscriptions = std::exchange(m_deviceSubscriptions, {});
+    for (Subscription& subscription : subscriptions) {
+        subscription.cancel();
+    }
+}
+
+QCoro::Task<void> DeviceManager::connectToDevice(TavikDeviceInfo record) {
+    QPointer<DeviceManager> self(this);
+    cancelLookUp();
+    if (!asIpDeviceInfo(record)) {
+        throw NotImplementedFailure("I can connectToDevice only to TavikVqIpDeviceInfo");
+    }
+    const TavikDevicePtr device =
+        createDevice(record, TavikDeviceNetworkTransportType::tcp, m_diagnostics);
+    trace("Connecting to device " + nameOf(record));
+
+    if (m_current && m_current->status() != DeviceStatus::disconnecting) {
+        trace("Already connected to " + m_current->name() + ", disconnecting..");
+        co_await disconnect();
+        if (!self) {
+            co_return;
+        }
+    }
+
+    // The connection goes ahead without the stored record: only the next start loses it.
+    try {
+        co_await m_preferences.setString(PreferenceKeys::lastDevice, deviceInfoToJsonText(record));
+    } catch (const PreferencesWriteFailure& failure) {
+        qCWarning(lcDevices).noquote() << "The device is not remembered: " + failure.text();
+    }
+    if (!self) {
+        co_return;
+    }
+    // A look-up started by the old device's end while we waited must not take over.
+    cancelLookUp();
+
+    const TavikDevice* raw = device.get();
+    m_deviceSubscriptions.push_back(device->statusStream().observe(
+        [this, raw](DeviceStatus status) { forwardStatus(raw, status); }));
+    m_current = device;
+    m_currentInfo.set(record);
+    subscribeEvents(device);
+
+    co_await device->connect();
+    co_await device->initialize();
+}
+
+void DeviceManager::subscribeEvents(const TavikDevicePtr& device) {
+    const TavikDevice* raw = device.get();
+    if (auto* target = dynamic_cast<EtTavikDevice*>(device.get())) {
+        m_deviceSubscriptions.push_back(
+            target->shotEvents().listen([this, raw](const ShotEvent& shot) {
+                if (isCurrent(raw) && m_shotEvents.hasListener()) {
+                    m_shotEvents.emit(AnyShotEvent{shot});
+                }
+            }));
+    } else if (auto* lane = dynamic_cast<SecondaryEtTavikDevice*>(device.get())) {
+        m_deviceSubscriptions.push_back(
+            lane->shotEvents().listen([this, raw](const ScoredShotEvent& shot) {
+                if (isCurrent(raw) && m_shotEvents.hasListener()) {
+                    m_shotEvents.emit(AnyShotEvent{shot});
+                }
+            }));
+        m_deviceSubscriptions.push_back(
+            lane->controlEvents().listen([this, raw](const SessionControlEvent& event) {
+                if (isCurrent(raw)) {
+                    m_controlEvents.emit(event);
+                }
+            }));
+    }
+}
+
+void DeviceManager::forwardStatus(const TavikDevice* device, DeviceStatus status) {
+    // Only the current device speaks; the replay of a device's status before it becomes
+    // current (there is none then) passes as well.
+    if (m_current && !isCurrent(device)) {
+        return;
+    }
+    trace(nameOf(device->record()) + " device.statusStream value " + deviceStatusText(status));
+    if (status == m_status.value()) {
+        return;
+    }
+    m_status.set(status);
+    if (status == DeviceStatus::disconnected) {
+        // A lost device is connected again as soon as the discovery lists it free.
+        startLookUp();
+    }
+}
+
+QCoro::Task<void> DeviceManager::disconnect() {
+    QPointer<DeviceManager> self(this);
+    try {
+        co_await m_preferences.remove(PreferenceKeys::lastDevice);
+    } catch (const PreferencesWriteFailure& failure) {
+        qCWarning(lcDevices).noquote() << "The device is still remembered: " + failure.text();
+    }
+    if (!self || !m_current) {
+        co_return;
+    }
+    const TavikDevicePtr device = m_current;
+    const QString name = device->name();
+    switch (device->status()) {
+        case DeviceStatus::initializing:
+        case DeviceStatus::connectedNotReady:
+        case DeviceStatus::ready:
+            trace("Closing device " + name);
+            co_await closeWithin(device, kCloseLimit);
+            if (!self) {
+                co_return;
+            }
+            [[fallthrough]];
+        case DeviceStatus::connecting:
+        case DeviceStatus::connected:
+            trace("Disconnecting device " + name);
+            co_await device->disconnect();
+            if (!self) {
+                co_return;
+            }
+            break;
+        case DeviceStatus::disconnecting:
+        case DeviceStatus::disconnected:
+        case DeviceStatus::error:
+            break;
+    }
+    // A connection started meanwhile owns the manager now.
+    if (m_current == device) {
+        forget();
+    }
+}
+
+QCoro::Task<void> DeviceManager::blinkBacklight(TavikDeviceInfo record) {
+    co_await blinkBacklightThrough(m_discovery, std::move(record));
+}
+
+}  // namespace tavik

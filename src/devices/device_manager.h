@@ -1,0 +1,103 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/event_stream.h"
+#include "core/observable_value.h"
+#include "core/subscription.h"
+#include "devices/device_event_source.h"
+#include "devices/device_status.h"
+#include "devices/tavik_device.h"
+#include "discovery/device_info.h"
+
+namespace tavik {
+
+class AppDiagnostics;
+class DiscoveryAggregator;
+class PreferencesStore;
+
+// The one owner of the current device. Connects to the record the user picked and remembers
+// it under "lastDevice", watches the discovery list to connect again when the device is
+// listed free after a loss (the look-up), disconnects letting the device close its protocol
+// first, and forwards the current device's shots and session control events on streams of
+// its own, so that their listeners never follow device changes.
+//
+// Everything runs on the event loop; ordering comes from awaiting. The look-up is cancelled
+// before every connection, so at most one reconnection runs at a time.
+class DeviceManager : public QObject, public DeviceEventSource {
+    Q_OBJECT
+public:
+    // How long a disconnect lets the device close its protocol before the transport is
+    // closed anyway.
+    static constexpr std::chrono::milliseconds kCloseLimit{2000};
+
+    // diagnostics may be null (then devices capture nothing).
+    DeviceManager(PreferencesStore& preferences, DiscoveryAggregator& discovery,
+                  AppDiagnostics* diagnostics = nullptr, QObject* parent = nullptr);
+    ~DeviceManager() override;
+
+    // Makes the stored "lastDevice" record current (not connected) and starts the look-up.
+    // A stored text that does not decode or names no device we can build is ignored and
+    // stays stored.
+    void restoreLastDevice();
+    // Connects to record, disconnecting the current device first. Fails with
+    // NotImplementedFailure "I can connectToDevice only to TavikVqIpDeviceInfo" for a lane
+    // server record, before anything changes; later failures (device creation, connection,
+    // initialisation) reach the caller with the record already stored and current.
+    QCoro::Task<void> connectToDevice(TavikDeviceInfo record);
+    // Forgets the stored record and disconnects the current device.
+    QCoro::Task<void> disconnect();
+    // Makes the searched target of record blink, through the discovery's blink connections.
+    QCoro::Task<void> blinkBacklight(TavikDeviceInfo record);
+
+    // The record of the current device, or none; replays to a new observer.
+    [[nodiscard]] ObservableValue<std::optional<TavikDeviceInfo>>& currentInfo() {
+        return m_currentInfo;
+    }
+    // The current device's status as last forwarded; replays to a new observer.
+    [[nodiscard]] ObservableValue<DeviceStatus>& status() { return m_status; }
+    [[nodiscard]] EventStream<AnyShotEvent>& shotEvents() override { return m_shotEvents; }
+    [[nodiscard]] EventStream<SessionControlEvent>& controlEvents() override {
+        return m_controlEvents;
+    }
+
+    [[nodiscard]] const TavikDevicePtr& currentDevice() const { return m_current; }
+    // True while the look-up watches the discovery list.
+    [[nodiscard]] bool isLookingUp() const { return m_lookUp != nullptr; }
+
+private:
+    struct LookUp {
+        bool active = true;
+        Subscription subscription;
+    };
+
+    void startLookUp();
+    void cancelLookUp();
+    void onLookUpList(const DeviceInfoList& list);
+    // Fire and forget: the look-up's connection logs its own failure.
+    QCoro::Task<void> reconnect(TavikDeviceInfo record);
+    void forget();
+    void forwardStatus(const TavikDevice* device, DeviceStatus status);
+    void subscribeEvents(const TavikDevicePtr& device);
+    [[nodiscard]] bool isCurrent(const TavikDevice* device) const {
+        return m_current.get() == device;
+    }
+
+    PreferencesStore& m_preferences;
+    DiscoveryAggregator& m_discovery;
+    AppDiagnostics* m_diagnostics;
+    TavikDevicePtr m_current;
+    ObservableValue<std::optional<TavikDeviceInfo>> m_currentInfo{std::nullopt};
+    ObservableValue<DeviceStatus> m_status{DeviceStatus::disconnected};
+    EventStream<AnyShotEvent> m_shotEvents;
+    EventStream<SessionControlEvent> m_controlEvents;
+    std::vector<Subscription> m_deviceSubscriptions;
+    std::shared_ptr<LookUp> m_lookUp;
+};
+
+}  // namespace tavik
