@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto records = controller.data().listen([](const tavik::LaneDataRecord& record) {
         if (const auto* shot = std::get_if<tavik::LaneShotRecord>(&record)) {
             const tavik::ScoredShotEvent event = tavik::toScoredShotEvent(*shot);
-            (void)tavik::toString(event.direction);
+            (void)tavik::directionText(event.direction);
             (void)shot->toString();
         }
     });
