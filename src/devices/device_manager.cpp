@@ -287,6 +287,9 @@ QCoro::Task<void> DeviceManager::disconnect() {
     // A connection started meanwhile owns the manager now.
     if (m_current == device) {
         forget();
+        // Nothing is left to look for: a look-up still waiting for a device that never came
+        // back would keep the discovery running until its list next changes.
+        cancelLookUp();
     }
 }
 

@@ -242,6 +242,22 @@ private Q_SLOTS:
         QVERIFY(!rig.source.observed());
     }
 
+    // Disconnecting while the manager still waits for a restored device ends the look-up
+    // and with it the discovery.
+    void disconnectWhileWaitingEndsTheLookUp() {
+        Rig rig;
+        Target target;
+        rig.storeLastDevice(textOf(target.record));
+        rig.manager.restoreLastDevice();
+        QVERIFY(rig.manager.isLookingUp());
+        QTest::qWait(50);  // the current list has reached the look-up
+        QCOMPARE(resultOf(rig.manager.disconnect()), QStringLiteral("ok"));
+        QVERIFY(!rig.manager.isLookingUp());
+        QVERIFY(!rig.source.observed());
+        QCOMPARE(rig.manager.currentInfo().value(), std::nullopt);
+        QCOMPARE(rig.lastDevice(), QStringLiteral("<absent>"));
+    }
+
     // A target that never answers the close request: the manager gives up after 2 s and
     // closes the transport anyway.
     void closeThatHangsIsGivenUpAtTheLimit() {

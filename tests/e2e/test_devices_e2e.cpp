@@ -166,9 +166,9 @@ struct Program {
         };
         if (lastDevice) {
             PreferencesStore store(options.preferencesFile);
-            QCoro::waitFor(store.setString(PreferenceKeys::lastDevice, *lastDevice));
+            test::runTask(store.setString(PreferenceKeys::lastDevice, *lastDevice));
         }
-        QCoro::waitFor(startUp(registry, options));
+        test::runTask(startUp(registry, options));
     }
 
     [[nodiscard]] DeviceManager& devices() { return registry.get<DeviceManager>(); }

@@ -1,0 +1,171 @@
+// Latency of a shot from the simulated target's send to the publication of the SessionState
+// that holds it, on loopback: TCP, the stream framer, the target controller, the device, the
+// device manager, scoring and the session. The target runs on a thread of its own and fires
+// the next shot only after the previous one was published. One iteration fires 1000 shots;
+// the counters are the median, the 99th percentile and the largest latency in microseconds
+// (target: p99 under 2 ms).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "core/app_diagnostics.h"
+#include "devices/device_manager.h"
+#include "discovery/discovery_aggregator.h"
+#include "session/session_controller.h"
+#include "settings/preferences_store.h"
+#include "simulator/target_simulator.h"
+#include "targets/catalogue.h"
+
+namespace {
+
+using namespace tavik;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kShots = 1000;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the task on the event loop; false when it failed.
+bool run(QCoro::Task<void> task) {
+    return QCoro::waitFor([](QCoro::Task<void> awaited) -> QCoro::Task<bool> {
+        try {
+            co_await awaited;
+        } catch (const std::exception&) {
+            co_return false;
+        }
+        co_return true;
+    }(std::move(task)));
+}
+
+// The simulated target on its own thread.
+class TargetThread : public QThread {
+public:
+    void startTarget() {
+        start();
+        while (m_port.load() == 0) {
+            QThread::msleep(1);
+        }
+    }
+    [[nodiscard]] quint16 port() const { return m_port.load(); }
+    // Queues a shot; its send time is taken on the target's thread.
+    void fire(quint32 time, double x, double y) {
+        QMetaObject::invokeMethod(m_context, [this, time, x, y] {
+            sentAt.store(nowNs());
+            m_target->sendShot(EtShot{time, x, y});
+        });
+    }
+
+    std::atomic<std::int64_t> sentAt{0};
+
+protected:
+    void run() override {
+        QObject context;
+        sim::TargetSimulatorConfig config;
+        config.udpPort.reset();
+        sim::TargetSimulator target(config);
+        target.start();
+        m_context = &context;
+        m_target = &target;
+        m_port.store(target.tcpPort());
+        exec();
+    }
+
+private:
+    QObject* m_context = nullptr;
+    sim::TargetSimulator* m_target = nullptr;
+    std::atomic<quint16> m_port{0};
+};
+
+void BM_ShotLatency(benchmark::State& bench) {
+    QTemporaryDir dir;
+    PreferencesStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
+    AppDiagnostics diagnostics(QStringLiteral("26.3.0"), QStringLiteral("bench"));
+    DiscoveryAggregator discovery({});
+    DeviceManager devices(preferences, discovery, &diagnostics);
+    const TargetCatalogue catalogue = QCoro::waitFor(TargetCatalogue::load());
+    SessionController session(devices, preferences, catalogue, diagnostics);
+    if (!run(session.loadLastTarget())) {
+        bench.SkipWithError("no target face");
+        return;
+    }
+
+    TargetThread target;
+    target.startTarget();
+    IpDeviceInfo record;
+    record.vendor = 0x1224;
+    record.product = kProductEt;
+    record.serialNumber = QStringLiteral("0011AABBCCDDEEFF");
+    record.host = QHostAddress(QHostAddress::LocalHost);
+    record.clientIpAddr = record.host;
+    record.port = target.port();
+    if (!run(devices.connectToDevice(record)) || devices.status().value() != DeviceStatus::ready) {
+        bench.SkipWithError("the target did not become ready");
+        target.quit();
+        target.wait();
+        return;
+    }
+
+    std::int64_t publishedAt = 0;
+    int published = 0;
+    auto listening = session.states().listen([&](const SessionState&) {
+        publishedAt = nowNs();
+        ++published;
+    });
+
+    // One shot, fired and awaited; its latency in microseconds.
+    quint32 time = 0;
+    const auto shoot = [&] {
+        const int before = published;
+        target.fire(time, static_cast<double>(time % 21) - 10.0,
+                    static_cast<double>(time % 17) - 8.0);
+        ++time;
+        while (published == before) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return static_cast<double>(publishedAt - target.sentAt.load()) / 1000.0;
+    };
+    // The first shot after the initialisation answers is held back by the simulator's TCP
+    // stack (Nagle) until our delayed acknowledgement goes out, about 40 ms: reported apart.
+    bench.counters["first_shot_us"] = shoot();
+
+    std::vector<double> latencies;
+    latencies.reserve(kShots);
+    for (auto _ : bench) {
+        latencies.clear();
+        for (int i = 0; i < kShots; ++i) {
+            latencies.push_back(shoot());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    bench.counters["shots"] = static_cast<double>(latencies.size());
+    bench.counters["median_us"] = latencies[latencies.size() / 2];
+    bench.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+    bench.counters["max_us"] = latencies.back();
+
+    listening.cancel();
+    run(devices.disconnect());
+    target.quit();
+    target.wait();
+}
+
+BENCHMARK(BM_ShotLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
