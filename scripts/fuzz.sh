@@ -15,7 +15,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 for bin in "${targets[@]}"; do
-  [ -x "$bin" ] || continue
+  [ -f "$bin" ] && [ -x "$bin" ] || continue
   name=$(basename "$bin")
   work="build/fuzz/corpus-work/$name"
   mkdir -p "$work"
