@@ -16,14 +16,16 @@ fi
 echo "== format check"
 bash scripts/check-format.sh
 
-echo "== build (dev preset)"
-cmake --preset dev -DTAVIK_WARNINGS_AS_ERRORS=$werror
-cmake --build --preset dev
+# The suite runs under AddressSanitizer and UndefinedBehaviorSanitizer, so that every run
+# is sanitizer-clean; the benchmarks are built too, so that they keep compiling.
+echo "== build (asan preset)"
+cmake --preset asan -DTAVIK_WARNINGS_AS_ERRORS=$werror -DTAVIK_BUILD_BENCH=ON
+cmake --build --preset asan
 
 if [ "${CI:-}" = "true" ] || [ "${TAVIK_FUZZ:-}" = "1" ]; then
   echo "== fuzz targets (short bounded runs)"
   bash scripts/fuzz.sh "${TAVIK_FUZZ_SECONDS:-20}"
 fi
 
-echo "== tests"
-ctest --preset dev --timeout 300
+echo "== tests (asan preset; the soak test has the label \"soak\")"
+ctest --preset asan --timeout 600

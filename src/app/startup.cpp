@@ -14,6 +14,7 @@
 #include "discovery/discovery_aggregator.h"
 #include "discovery/lane_server_discovery_source.h"
 #include "discovery/udp_search_discovery_source.h"
+#include "protocol/access_level.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
 #include "settings/display_settings_holder.h"
@@ -75,6 +76,13 @@ std::shared_ptr<DiscoveryAggregator> buildDiscovery(const StartupOptions& option
 
 QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     // Each step completes before the next begins, in the program's fixed order.
+
+    // Said once, so that a build for a range that kept the development key is noticed before
+    // every target refuses the handshake. The key itself is never written anywhere.
+    if (buildUsesDevelopmentKey()) {
+        qCWarning(lcApp).noquote()
+            << "This build uses the development access-level key: real targets will refuse it";
+    }
 
     // The platform's services (keep-awake, documents folder, file manager) live for the run.
     registry.registerSingleton<PlatformServices>(

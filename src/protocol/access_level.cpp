@@ -9,6 +9,10 @@ AccessLevelKey buildAccessLevelKey() {
     return AccessLevelKey{{TAVIK_ACCESS_KEY_WORDS}};
 }
 
+bool buildUsesDevelopmentKey() {
+    return TAVIK_ACCESS_KEY_IS_DEVELOPMENT != 0;
+}
+
 std::optional<AccessLevelKey> parseAccessLevelKey(QStringView hex) {
     if (hex.size() != 32) {
         return std::nullopt;

@@ -17,6 +17,8 @@ struct AccessLevelKey {
 
 // The key the program was built with (the TAVIK_ACCESS_KEY build setting).
 [[nodiscard]] AccessLevelKey buildAccessLevelKey();
+// True when the build kept the development key, which real targets refuse.
+[[nodiscard]] bool buildUsesDevelopmentKey();
 
 // A key written as 32 hexadecimal digits, word 0 first, each word most
 // significant digit first; nothing for any other text.

@@ -1,18 +1,12 @@
 #include "session/session_holder.h"
 
+#include "core/overloaded.h"
 #include "session/session_controller.h"
 #include "session/session_model.h"
 
 namespace tavik {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString shotText(const Shot& shot) {
     return QStringLiteral("Shot(number: %1, score: %2)").arg(shot.number).arg(shot.score);

@@ -3,19 +3,13 @@
 #include <QPointer>
 
 #include "core/logging.h"
+#include "core/overloaded.h"
 #include "settings/display_settings_store.h"
 #include "settings/preferences_store.h"
 
 namespace tavik {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 DisplaySettings applied(DisplaySettings settings, const DisplaySettingsEvent& event) {
     std::visit(

@@ -11,6 +11,7 @@
 #include "devices/device_list_holder.h"
 #include "devices/device_manager.h"
 #include "discovery/discovery_aggregator.h"
+#include "protocol/access_level.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
 #include "settings/display_settings_holder.h"
@@ -21,6 +22,7 @@
 #include "settings/settings_holder.h"
 #include "settings/theme_store.h"
 #include "targets/catalogue.h"
+#include "transport/log_capture.h"
 
 using namespace tavik;
 
@@ -184,6 +186,26 @@ private Q_SLOTS:
         const QString message = QCoro::waitFor(attempt(registry, options));
         QCOMPARE(message, QStringLiteral("Unknown targets.json version: 2"));
         QVERIFY(!registry.isRegistered<TargetCatalogue>());
+    }
+    void theDevelopmentKeyIsNamedOnceAndNeverShown() {
+        QTemporaryDir dir;
+        ServiceRegistry registry;
+        test::LogCapture capture;
+        QCoro::waitFor(startUp(registry, isolated(dir)));
+
+        const QString warning = QStringLiteral(
+            "This build uses the development access-level key: real targets will refuse it");
+        QCOMPARE(test::LogCapture::lines().count(warning), buildUsesDevelopmentKey() ? 1 : 0);
+        // No word of the key, in any case, appears in any line.
+        for (const quint32 word : buildAccessLevelKey().words) {
+            const QString hex = QString::number(word, 16);
+            if (hex.size() < 6) {
+                continue;  // too short to tell from other text
+            }
+            for (const QString& line : test::LogCapture::lines()) {
+                QVERIFY2(!line.contains(hex, Qt::CaseInsensitive), qPrintable(line));
+            }
+        }
     }
 };
 

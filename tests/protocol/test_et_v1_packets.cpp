@@ -9,6 +9,10 @@
 #include "protocol/et_v1_stream_framer.h"
 #include "transport/log_capture.h"
 
+// Declared before the first QFETCH uses it; a later declaration fails to compile
+// where Qt's templates are instantiated eagerly (Release).
+Q_DECLARE_METATYPE(tavik::DeviceRequest)
+
 using namespace tavik;
 
 namespace {
@@ -370,8 +374,6 @@ private Q_SLOTS:
         }
     }
 };
-
-Q_DECLARE_METATYPE(tavik::DeviceRequest)
 
 QTEST_MAIN(TestEtV1Packets)
 #include "test_et_v1_packets.moc"

@@ -1,0 +1,172 @@
+// Soak: 10 000 shots from the simulated target on loopback, with the target ending the
+// connection after every 500 shots it sent. The program reconnects by itself each time
+// (the device manager's look-up over a discovery list that shows the target free), and every
+// shot the target sent while connected must reach the session exactly once, in order.
+//
+// The target runs on a thread of its own. It sends a shot only while a peer has passed the
+// access-level handshake, so "sent" means written to a live connection; the cut is the
+// target's own close, right after the 500th shot, without waiting for anything to arrive.
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "core/app_diagnostics.h"
+#include "devices/device_fixtures.h"
+#include "devices/device_manager.h"
+#include "discovery/discovery_aggregator.h"
+#include "session/session_controller.h"
+#include "settings/preferences_store.h"
+#include "simulator/target_simulator.h"
+#include "targets/catalogue.h"
+
+using namespace tavik;
+
+namespace {
+
+constexpr int kShots = 10000;
+constexpr int kShotsPerConnection = 500;
+
+// The target's side: fires the next shot whenever a peer is authorised, in bursts of a few
+// shots per timer tick, and closes the connection after every kShotsPerConnection shots.
+class SoakTarget : public QThread {
+public:
+    void startTarget() {
+        start();
+        while (m_port.load() == 0) {
+            QThread::msleep(1);
+        }
+    }
+    [[nodiscard]] quint16 port() const { return m_port.load(); }
+    [[nodiscard]] int sent() const { return m_sent.load(); }
+    [[nodiscard]] int cuts() const { return m_cuts.load(); }
+    [[nodiscard]] int handshakes() const { return m_handshakes.load(); }
+
+protected:
+    void run() override {
+        sim::TargetSimulatorConfig config;
+        config.udpPort.reset();
+        sim::TargetSimulator target(config);
+        target.start();
+        QObject::connect(&target, &sim::TargetSimulator::accessChecked,
+                         [this](bool granted) { m_handshakes.fetch_add(granted ? 1 : 0); });
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            // A closed connection must be seen gone before the next one counts as live.
+            if (m_waitingForClose) {
+                if (target.tcpClientCount() > 0) {
+                    return;
+                }
+                m_waitingForClose = false;
+            }
+            for (int burst = 0; burst < 5 && m_sent.load() < kShots; ++burst) {
+                if (target.authorisedPeerCount() == 0) {
+                    return;
+                }
+                const int index = m_sent.load();
+                // Spread over the face; the time field carries the shot's sequence number.
+                const double x = static_cast<double>(index % 41) - 20.0;
+                const double y = static_cast<double>(index % 37) - 18.0;
+                if (target.sendShot(EtShot{static_cast<quint32>(index), x, y}) == 0) {
+                    return;
+                }
+                m_sent.store(index + 1);
+                if ((index + 1) % kShotsPerConnection == 0) {
+                    target.dropTcpClients();
+                    m_cuts.fetch_add(1);
+                    m_waitingForClose = true;
+                    return;
+                }
+            }
+            if (m_sent.load() >= kShots) {
+                tick.stop();
+            }
+        });
+        tick.start();
+        m_port.store(target.tcpPort());
+        exec();
+    }
+
+private:
+    std::atomic<quint16> m_port{0};
+    std::atomic<int> m_sent{0};
+    std::atomic<int> m_cuts{0};
+    std::atomic<int> m_handshakes{0};
+    bool m_waitingForClose = false;  // the target's thread only
+};
+
+bool succeeded(QCoro::Task<void> task) {
+    return QCoro::waitFor([](QCoro::Task<void> awaited) -> QCoro::Task<bool> {
+        try {
+            co_await awaited;
+        } catch (const std::exception&) {
+            co_return false;
+        }
+        co_return true;
+    }(std::move(task)));
+}
+
+}  // namespace
+
+class TestSoakReconnect : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyShotSentWhileConnectedArrivesOnceInOrder() {
+        QTemporaryDir dir;
+        PreferencesStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
+        AppDiagnostics diagnostics(QStringLiteral("26.3.0"), QStringLiteral("soak"));
+        test::FakeSource source;
+        DiscoveryAggregator discovery({&source});
+        DeviceManager devices(preferences, discovery, &diagnostics);
+        const TargetCatalogue catalogue = QCoro::waitFor(TargetCatalogue::load());
+        SessionController session(devices, preferences, catalogue, diagnostics);
+        QVERIFY(succeeded(session.loadLastTarget()));
+
+        SoakTarget target;
+        target.startTarget();
+        const IpDeviceInfo record = test::targetRecord(target.port());
+        source.publish({record});
+        QVERIFY(succeeded(devices.connectToDevice(record)));
+
+        // Generous: the whole run takes seconds; a stalled reconnection fails here.
+        QElapsedTimer clock;
+        clock.start();
+        const auto received = [&]() -> qsizetype {
+            const auto& state = session.state();
+            return state ? static_cast<qsizetype>(state->session.shots.size()) : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(received(), qsizetype(kShots), 240000);
+        const qint64 elapsedMs = clock.elapsed();
+        QCOMPARE(target.sent(), kShots);
+
+        const auto& shots = session.state()->session.shots;
+        for (qsizetype i = 0; i < kShots; ++i) {
+            QVERIFY2(shots[i].time == i,
+                     qPrintable(QStringLiteral("shot %1 has the sequence number %2")
+                                    .arg(i)
+                                    .arg(shots[i].time)));
+            QCOMPARE(shots[i].x, static_cast<double>(i % 41) - 20.0);
+            // The session holds y downwards.
+            QCOMPARE(shots[i].y, -(static_cast<double>(i % 37) - 18.0));
+        }
+        // One cut after every 500 shots, the last one included, and a handshake after each
+        // cut but the last: the program came back by itself every time.
+        QCOMPARE(target.cuts(), kShots / kShotsPerConnection);
+        QTRY_COMPARE(target.handshakes(), kShots / kShotsPerConnection + 1);
+        qInfo("soak: %d shots over %d connections in %lld ms", kShots, target.handshakes(),
+              static_cast<long long>(elapsedMs));
+
+        QVERIFY(succeeded(devices.disconnect()));
+        target.quit();
+        target.wait();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoakReconnect)
+#include "test_soak_reconnect.moc"
