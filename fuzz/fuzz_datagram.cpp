@@ -3,26 +3,18 @@
 // the datagram says may crash or throw out of the handling.
 
 #include <QByteArray>
-#include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/app_diagnostics.h"
+#include "fuzz_support.h"
 #include "protocol/et_v1_datagram_decoder.h"
 #include "protocol/et_v1_transport_controller.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-}  // namespace
+using tavik::fuzz::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    QLoggingCategory::setFilterRules(QStringLiteral("tavik.*=false"));
+    tavik::fuzz::initialize();
     return 0;
 }
 

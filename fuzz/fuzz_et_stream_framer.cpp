@@ -3,25 +3,17 @@
 // invented while the stream is aligned, and nothing may follow a stream error.
 
 #include <QByteArray>
-#include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
 #include "protocol/et_v1_packet.h"
 #include "protocol/et_v1_stream_framer.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-}  // namespace
+using tavik::fuzz::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    QLoggingCategory::setFilterRules(QStringLiteral("tavik.*=false"));
+    tavik::fuzz::initialize();
     return 0;
 }
 

@@ -2,24 +2,16 @@
 // objects come out, at most one per line end, and pending bytes stay bounded.
 
 #include <QByteArray>
-#include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
 #include "transport/json_line_framer.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-}  // namespace
+using tavik::fuzz::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    QLoggingCategory::setFilterRules(QStringLiteral("tavik.*=false"));
+    tavik::fuzz::initialize();
     return 0;
 }
 

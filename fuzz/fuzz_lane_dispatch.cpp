@@ -7,17 +7,12 @@
 #include <cstdint>
 
 #include "core/failures.h"
+#include "fuzz_support.h"
 #include "protocol/secondary_et_transport_controller.h"
 #include "transport/json_line_framer.h"
 
-namespace {
-
-void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qInstallMessageHandler(silence);
+    tavik::fuzz::initialize();
     return 0;
 }
 
