@@ -101,20 +101,13 @@ QCoro::Task<void> TcpTransport::connect(OnConnected onConnected, OnDisconnected 
         throw *failure;
     }
 
-    m_socket = socket;
-    m_callbacks = Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)};
-    if (auto callback = m_callbacks.onConnected) {
-        callback();
-        if (!self) {
-            co_return;
-        }
-    }
-    qCDebug(lcTransport).noquote()
-        << "Connected to " + socket->peerAddress().toString() + ":" + QString::number(port());
-    subscribe(socket);
+    adoptSocket(m_socket, socket,
+                Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)},
+                socket->peerAddress());
 }
 
-void TcpTransport::subscribe(QTcpSocket* socket) {
+void TcpTransport::subscribe() {
+    QTcpSocket* socket = m_socket.data();
     m_subscription = {
         QObject::connect(socket, &QIODevice::readyRead, this, &TcpTransport::onReadyRead),
         QObject::connect(socket, &QAbstractSocket::errorOccurred, this,

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] const MessageFramer& framer() const { return *m_framer; }
 
 private:
-    void subscribe(QTcpSocket* socket);
+    void subscribe() override;
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
     void onEndOfStream();
