@@ -5,6 +5,7 @@
 #include "core/completer.h"
 #include "core/failures.h"
 #include "core/logging.h"
+#include "transport/socket_liveness.h"
 
 namespace tavik {
 
@@ -101,6 +102,13 @@ QCoro::Task<void> TcpTransport::connect(OnConnected onConnected, OnDisconnected 
         throw *failure;
     }
 
+    if (const QString refused =
+            enableLivenessProbes(socket->socketDescriptor(), kDeviceLivenessTimers);
+        !refused.isEmpty()) {
+        qCWarning(lcTransport).noquote()
+            << "No liveness probes on the connection to " + endpoint + ": " + refused +
+                   "; a silent peer is noticed only when it comes back";
+    }
     adoptSocket(m_socket, socket,
                 Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)},
                 socket->peerAddress());
@@ -150,10 +158,23 @@ void TcpTransport::onSocketError(QAbstractSocket::SocketError error) {
         // handled as the end of the stream when the socket disconnects.
         return;
     }
-    const QString text = m_socket ? m_socket->errorString() : QString();
+    QPointer<TcpTransport> self(this);
+    QTcpSocket* socket = m_socket.data();
+    const QString text = socket ? socket->errorString() : QString();
     qCDebug(lcTransport).noquote() << "Error occurred on " + endpointText() + ". " + text;
     if (auto callback = m_callbacks.onError) {
         callback(text);
+        if (!self || m_socket != socket || !socket) {
+            return;
+        }
+    }
+    if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::NetworkError ||
+        socket->state() != QAbstractSocket::ConnectedState) {
+        // The system gave up on the peer (the liveness probes or a send went
+        // unanswered) and the connection is gone, whether or not Qt goes on to
+        // report it closed: end it here, once, so the owner reconnects.
+        qCWarning(lcTransport).noquote() << "Connection to " + endpointText() + " lost: " + text;
+        onEndOfStream();
     }
 }
 
