@@ -47,7 +47,13 @@ QCoro::Task<void> closeSocket(QPointer<QTcpSocket> socket) {
 
 TcpTransport::TcpTransport(QHostAddress host, quint16 port, std::unique_ptr<MessageFramer> framer,
                            QObject* parent)
-    : DeviceTransport(std::move(host), port, parent), m_framer(std::move(framer)) {}
+    : DeviceTransport(std::move(host), port, parent), m_framer(std::move(framer)) {
+    m_incompleteTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a message gets its full limit.
+    m_incompleteTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_incompleteTimer, &QTimer::timeout, this,
+                     &TcpTransport::onIncompleteMessageTimeout);
+}
 
 TcpTransport::~TcpTransport() {
     cancelSubscription();
@@ -149,7 +155,36 @@ void TcpTransport::onReadyRead() {
         qCWarning(lcTransport).noquote()
             << "Closing the connection to " + endpointText() + ": " + *error;
         onEndOfStream();
+        return;
     }
+    watchIncompleteMessage();
+}
+
+void TcpTransport::watchIncompleteMessage() {
+    const std::optional<quint64> incomplete = m_framer->incompleteMessage();
+    if (incomplete == m_watchedMessage) {
+        return;  // still the same message, or still none: its clock keeps running
+    }
+    m_watchedMessage = incomplete;
+    if (incomplete) {
+        m_incompleteTimer.start(kIncompleteMessageLimit);
+    } else {
+        m_incompleteTimer.stop();
+    }
+}
+
+void TcpTransport::onIncompleteMessageTimeout() {
+    if (!m_socket || !m_watchedMessage || m_framer->incompleteMessage() != m_watchedMessage) {
+        return;
+    }
+    // Devices write a message in one go; one that stays incomplete this long
+    // had a wrong length in its header, and the messages behind it would be
+    // swallowed by it. Start again from a fresh stream.
+    qCWarning(lcTransport).noquote() << "Closing the connection to " + endpointText() +
+                                            ": a message has stayed incomplete for " +
+                                            QString::number(kIncompleteMessageLimit.count()) +
+                                            " ms";
+    onEndOfStream();
 }
 
 void TcpTransport::onSocketError(QAbstractSocket::SocketError error) {
@@ -182,6 +217,7 @@ void TcpTransport::onEndOfStream() {
     QPointer<TcpTransport> self(this);
     // Cancel the subscription first so the end is handled once.
     cancelSubscription();
+    stopWatchingIncompleteMessage();
     if (auto callback = m_callbacks.onDisconnected) {
         callback();
         if (!self) {
@@ -199,12 +235,18 @@ QCoro::Task<void> TcpTransport::disconnect() {
 
 QCoro::Task<void> TcpTransport::closeSteps() {
     cancelSubscription();
+    stopWatchingIncompleteMessage();
     // The framer is reset before the close is awaited: with the subscription
     // cancelled no byte reaches it any more, and the transport need not be
     // alive when the close ends. The socket is taken out at once, so a second
     // close running meanwhile finds nothing to close.
     m_framer->reset();
     return closeSocket(std::exchange(m_socket, nullptr));
+}
+
+void TcpTransport::stopWatchingIncompleteMessage() {
+    m_incompleteTimer.stop();
+    m_watchedMessage.reset();
 }
 
 void TcpTransport::cancelSubscription() {

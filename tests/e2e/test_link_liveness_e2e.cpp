@@ -1,8 +1,9 @@
 // Links that break without a close. The program's services (no window) run in namespace
 // "a", the simulated devices in namespace "b" on a thread of their own. A peer that goes
 // silent (its side of the veth pair drops everything it sends, as a target that lost power)
-// must be noticed and reported disconnected, on the target link and on the lane-server link.
-// The measured times are printed.
+// must be noticed and reported disconnected, on the target link and on the lane-server link;
+// a target stream whose header declares a wrong length must be closed and reconnected so
+// that the shots behind it arrive again. The measured times are printed.
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -18,6 +19,7 @@
 #include "devices/create_device.h"
 #include "devices/device_manager.h"
 #include "netns_fixture.h"
+#include "protocol/et_v1_packet.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
 #include "settings/preferences_store.h"
@@ -201,6 +203,7 @@ private Q_SLOTS:
 
     void silentTargetIsDisconnectedAndConnectedAgain();
     void silentLaneServerIsDisconnected();
+    void wrongLengthClosesTheStreamAndShotsFlowAgain();
 
 private:
     void startTarget();
@@ -345,6 +348,48 @@ void TestLinkLivenessE2e::silentLaneServerIsDisconnected() {
                                     " lost: "),
              1);
     test::runTask(device->disconnect());
+}
+
+// A header whose length runs past the shots behind it would swallow them for good; the
+// connection is closed instead, the manager connects again, and later shots arrive.
+void TestLinkLivenessE2e::wrongLengthClosesTheStreamAndShotsFlowAgain() {
+    test::LogCapture logs;
+    startTarget();
+    Program program(*m_net, deviceInfoToJsonText(storedTarget(addressB())));
+    StatusLog status(program.devices().status());
+    QTRY_COMPARE_WITH_TIMEOUT(program.devices().status().value(), DeviceStatus::ready, 10000);
+    QTRY_VERIFY(program.session().state().hasSession());
+    QCOMPARE(fire(1.0, 1.0, 1), 1);
+    QTRY_COMPARE(program.shotCount(), std::size_t(1));
+
+    EtV1TcpHeader wrong;
+    wrong.type = IpPacketType::data;
+    wrong.code = 2;
+    wrong.length = 65535;
+    const qint64 broken = status.clock.elapsed();
+    const qsizetype sent = status.mark();
+    m_sim->call([&](SimSide& side) {
+        side.target->sendRawTcp(wrong.serialize() + QByteArray(20, '\0'));
+        for (quint32 i = 0; i < 3; ++i) {
+            side.target->sendShot(EtShot{10 + i, 0.0, 0.0});
+        }
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(status.firstFrom(DeviceStatus::disconnected, sent).has_value(), 10000);
+    QCOMPARE(
+        logs.countStartingWith("Closing the connection to " + addressB() + ":" +
+                               QString::number(kTcpPort) + ": a message has stayed incomplete"),
+        1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.devices().status().value(), DeviceStatus::ready, 15000);
+    QVERIFY(fire(0.0, 6.0, 20) >= 1);
+    QTRY_COMPARE(program.shotCount(), std::size_t(2));
+    const qint64 flowing = status.clock.elapsed();
+    report(QStringLiteral("wrong length: closed after %1 ms, ready again after %2 ms, shots "
+                          "flowing after %3 ms")
+               .arg(*status.firstFrom(DeviceStatus::disconnected, sent) - broken)
+               .arg(*status.firstFrom(DeviceStatus::ready, sent) - broken)
+               .arg(flowing - broken));
+    QCOMPARE(program.session().state().session->session.shots.back().score, 8.6);
 }
 
 QTEST_MAIN(TestLinkLivenessE2e)
