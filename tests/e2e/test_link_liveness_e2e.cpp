@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "devices/create_device.h"
 #include "devices/device_manager.h"
+#include "devices/secondary_et_tavik_device.h"
 #include "netns_fixture.h"
 #include "protocol/et_v1_packet.h"
 #include "session/session_holder.h"
@@ -202,6 +203,7 @@ private Q_SLOTS:
     }
 
     void silentTargetIsDisconnectedAndConnectedAgain();
+    void silentLaneServerIsDisconnected_data();
     void silentLaneServerIsDisconnected();
     void wrongLengthClosesTheStreamAndShotsFlowAgain();
 
@@ -309,8 +311,17 @@ void TestLinkLivenessE2e::silentTargetIsDisconnectedAndConnectedAgain() {
     QTRY_COMPARE(program.shotCount(), std::size_t(2));
 }
 
-// The same for a lane of a lane server: the lane device falls to disconnected.
+// The same for a lane of a lane server: the lane device falls to disconnected, whether the
+// link is idle (the probes notice) or the program sends a command the server never
+// acknowledges (the bound on unacknowledged data notices; probes wait while data is in flight).
+void TestLinkLivenessE2e::silentLaneServerIsDisconnected_data() {
+    QTest::addColumn<bool>("sendWhileSilent");
+    QTest::newRow("idle link") << false;
+    QTest::newRow("command sent into the silence") << true;
+}
+
 void TestLinkLivenessE2e::silentLaneServerIsDisconnected() {
+    QFETCH(bool, sendWhileSilent);
     test::LogCapture logs;
     const QString address = addressB();
     bool listening = false;
@@ -326,6 +337,7 @@ void TestLinkLivenessE2e::silentLaneServerIsDisconnected() {
     const SecondaryEtDeviceInfo lane{Endpoint{QHostAddress(address), kLanePort}, kLane,
                                      QStringLiteral("Lane server")};
     const TavikDevicePtr device = createDevice(lane);
+    auto& laneDevice = dynamic_cast<SecondaryEtTavikDevice&>(*device);
     StatusLog status(device->statusStream());
     test::runTask(device->connect());
     test::runTask(device->initialize());
@@ -335,18 +347,29 @@ void TestLinkLivenessE2e::silentLaneServerIsDisconnected() {
         side.laneServer->setDeviceConnected(kLane, QStringLiteral("T3"), true);
     });
     QTRY_COMPARE(device->status(), DeviceStatus::ready);
-    const qint64 lastSignOfLife = *status.firstFrom(DeviceStatus::ready, 0);
+    qint64 lastSignOfLife = *status.firstFrom(DeviceStatus::ready, 0);
     const qsizetype silenced = status.mark();
     QVERIFY(setSilent(true));
+    std::optional<QCoro::Task<std::optional<LaneInfo>>> command;
+    if (sendWhileSilent) {
+        lastSignOfLife = status.clock.elapsed();
+        command.emplace(laneDevice.laneController().getSingleLane(kLane));
+    }
 
     QTRY_COMPARE_WITH_TIMEOUT(device->status(), DeviceStatus::disconnected, kSilenceBoundMs);
-    report(QStringLiteral("lane-server link: silent peer reported disconnected %1 ms after its "
-                          "last packet")
-               .arg(*status.firstFrom(DeviceStatus::disconnected, silenced) - lastSignOfLife));
+    report(QStringLiteral("lane-server link (%1): reported disconnected %2 ms after %3")
+               .arg(QLatin1String(QTest::currentDataTag()))
+               .arg(*status.firstFrom(DeviceStatus::disconnected, silenced) - lastSignOfLife)
+               .arg(sendWhileSilent ? "the command was sent" : "the server's last packet"));
     QCOMPARE(status.count(DeviceStatus::disconnected, silenced), 1);
     QCOMPARE(logs.countStartingWith("Connection to " + address + ":" + QString::number(kLanePort) +
                                     " lost: "),
              1);
+    if (command) {
+        // The command itself had long given up on its answer.
+        QCOMPARE(test::failureText<TimeoutFailure>(*command),
+                 QStringLiteral("ServerCommand timed out 1000 msec"));
+    }
     test::runTask(device->disconnect());
 }
 
