@@ -1,6 +1,8 @@
-// winsock2.h must come before windows.h, which Qt's headers may pull in.
-#include <mstcpip.h>
+// winsock2.h comes first: the other two need its types, and it must precede
+// any windows.h that Qt's headers may pull in.
 #include <winsock2.h>
+
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 #include "transport/socket_liveness.h"
