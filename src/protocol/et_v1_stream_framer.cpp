@@ -89,12 +89,21 @@ std::vector<DeviceDataPacketPtr> EtV1StreamFramer::addBytes(QByteArrayView bytes
     }
     // What is left is less than one packet.
     m_buffer.append(bytes.sliced(offset));
+    m_completed += out.size();
     return out;
+}
+
+std::optional<quint64> EtV1StreamFramer::incompleteMessage() const {
+    if (m_error || m_buffer.isEmpty()) {
+        return std::nullopt;
+    }
+    return m_completed;
 }
 
 void EtV1StreamFramer::reset() {
     m_buffer.clear();
     m_error.reset();
+    m_completed = 0;
 }
 
 }  // namespace tavik

@@ -17,6 +17,10 @@ public:
     [[nodiscard]] std::vector<DeviceDataPacketPtr> addBytes(QByteArrayView bytes) override;
     void reset() override;
     [[nodiscard]] std::optional<QString> streamError() const override { return m_error; }
+    // Every header may declare up to 65535 payload bytes legitimately (answers
+    // carry what the request asked for, data packets have no upper size), so a
+    // wrong length is recognised by the packet staying incomplete.
+    [[nodiscard]] std::optional<quint64> incompleteMessage() const override;
 
     [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size(); }
 
@@ -27,6 +31,8 @@ private:
 
     QByteArray m_buffer;
     std::optional<QString> m_error;
+    // Packets completed since the last reset.
+    quint64 m_completed = 0;
 };
 
 }  // namespace tavik

@@ -17,6 +17,11 @@ QString DeviceTransport::endpointText() const {
     return m_host.toString() + QLatin1Char(':') + QString::number(m_port);
 }
 
+void DeviceTransport::logConnected(const QHostAddress& shown) const {
+    qCDebug(lcTransport).noquote()
+        << "Connected to " + shown.toString() + QLatin1Char(':') + QString::number(m_port);
+}
+
 bool DeviceTransport::publish(const DeviceDataPacketPtr& packet) {
     QPointer<DeviceTransport> self(this);
     try {

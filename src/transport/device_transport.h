@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -63,7 +64,32 @@ protected:
     };
     Callbacks m_callbacks;
 
+    // The shared end of a successful connect: stores the open socket and the
+    // callbacks, reports the connection, logs "Connected to <shown>:<port>" and
+    // starts listening to the socket. Stops after the report when onConnected
+    // destroyed the transport or replaced the socket.
+    template <typename Socket>
+    void adoptSocket(QPointer<Socket>& slot, Socket* socket, Callbacks callbacks,
+                     const QHostAddress& shown) {
+        slot = socket;
+        m_callbacks = std::move(callbacks);
+        QPointer<DeviceTransport> self(this);
+        if (auto callback = m_callbacks.onConnected) {
+            callback();
+            if (!self || slot != socket) {
+                return;
+            }
+        }
+        logConnected(shown);
+        subscribe();
+    }
+
+    // Connects the transport's handlers to the socket just stored.
+    virtual void subscribe() = 0;
+
 private:
+    void logConnected(const QHostAddress& shown) const;
+
     QHostAddress m_host;
     quint16 m_port;
     EventStream<DeviceDataPacketPtr> m_packets;

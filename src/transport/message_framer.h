@@ -26,6 +26,13 @@ public:
     // alignment); the framer then drops every byte until reset() and the
     // transport closes the connection. Empty while the stream is usable.
     [[nodiscard]] virtual std::optional<QString> streamError() const { return std::nullopt; }
+
+    // The number, counted from the start of the stream, of a message whose
+    // first bytes arrived but which is not complete yet; empty when no such
+    // message is pending or the framer does not bound the wait for one. The
+    // transport closes the connection when the same message stays incomplete
+    // too long: its length was wrong and it would swallow the messages behind it.
+    [[nodiscard]] virtual std::optional<quint64> incompleteMessage() const { return std::nullopt; }
 };
 
 }  // namespace tavik

@@ -5,6 +5,7 @@
 #include "core/completer.h"
 #include "core/failures.h"
 #include "core/logging.h"
+#include "transport/socket_liveness.h"
 
 namespace tavik {
 
@@ -46,7 +47,13 @@ QCoro::Task<void> closeSocket(QPointer<QTcpSocket> socket) {
 
 TcpTransport::TcpTransport(QHostAddress host, quint16 port, std::unique_ptr<MessageFramer> framer,
                            QObject* parent)
-    : DeviceTransport(std::move(host), port, parent), m_framer(std::move(framer)) {}
+    : DeviceTransport(std::move(host), port, parent), m_framer(std::move(framer)) {
+    m_incompleteTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a message gets its full limit.
+    m_incompleteTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_incompleteTimer, &QTimer::timeout, this,
+                     &TcpTransport::onIncompleteMessageTimeout);
+}
 
 TcpTransport::~TcpTransport() {
     cancelSubscription();
@@ -101,20 +108,20 @@ QCoro::Task<void> TcpTransport::connect(OnConnected onConnected, OnDisconnected 
         throw *failure;
     }
 
-    m_socket = socket;
-    m_callbacks = Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)};
-    if (auto callback = m_callbacks.onConnected) {
-        callback();
-        if (!self) {
-            co_return;
-        }
+    if (const QString refused =
+            enableLivenessProbes(socket->socketDescriptor(), kDeviceLivenessTimers);
+        !refused.isEmpty()) {
+        qCWarning(lcTransport).noquote()
+            << "No liveness probes on the connection to " + endpoint + ": " + refused +
+                   "; a silent peer is noticed only when it comes back";
     }
-    qCDebug(lcTransport).noquote()
-        << "Connected to " + socket->peerAddress().toString() + ":" + QString::number(port());
-    subscribe(socket);
+    adoptSocket(m_socket, socket,
+                Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)},
+                socket->peerAddress());
 }
 
-void TcpTransport::subscribe(QTcpSocket* socket) {
+void TcpTransport::subscribe() {
+    QTcpSocket* socket = m_socket.data();
     m_subscription = {
         QObject::connect(socket, &QIODevice::readyRead, this, &TcpTransport::onReadyRead),
         QObject::connect(socket, &QAbstractSocket::errorOccurred, this,
@@ -148,7 +155,36 @@ void TcpTransport::onReadyRead() {
         qCWarning(lcTransport).noquote()
             << "Closing the connection to " + endpointText() + ": " + *error;
         onEndOfStream();
+        return;
     }
+    watchIncompleteMessage();
+}
+
+void TcpTransport::watchIncompleteMessage() {
+    const std::optional<quint64> incomplete = m_framer->incompleteMessage();
+    if (incomplete == m_watchedMessage) {
+        return;  // still the same message, or still none: its clock keeps running
+    }
+    m_watchedMessage = incomplete;
+    if (incomplete) {
+        m_incompleteTimer.start(kIncompleteMessageLimit);
+    } else {
+        m_incompleteTimer.stop();
+    }
+}
+
+void TcpTransport::onIncompleteMessageTimeout() {
+    if (!m_socket || !m_watchedMessage || m_framer->incompleteMessage() != m_watchedMessage) {
+        return;
+    }
+    // Devices write a message in one go; one that stays incomplete this long
+    // had a wrong length in its header, and the messages behind it would be
+    // swallowed by it. Start again from a fresh stream.
+    qCWarning(lcTransport).noquote() << "Closing the connection to " + endpointText() +
+                                            ": a message has stayed incomplete for " +
+                                            QString::number(kIncompleteMessageLimit.count()) +
+                                            " ms";
+    onEndOfStream();
 }
 
 void TcpTransport::onSocketError(QAbstractSocket::SocketError error) {
@@ -157,10 +193,23 @@ void TcpTransport::onSocketError(QAbstractSocket::SocketError error) {
         // handled as the end of the stream when the socket disconnects.
         return;
     }
-    const QString text = m_socket ? m_socket->errorString() : QString();
+    QPointer<TcpTransport> self(this);
+    QTcpSocket* socket = m_socket.data();
+    const QString text = socket ? socket->errorString() : QString();
     qCDebug(lcTransport).noquote() << "Error occurred on " + endpointText() + ". " + text;
     if (auto callback = m_callbacks.onError) {
         callback(text);
+        if (!self || m_socket != socket || !socket) {
+            return;
+        }
+    }
+    if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::NetworkError ||
+        socket->state() != QAbstractSocket::ConnectedState) {
+        // The system gave up on the peer (the liveness probes or a send went
+        // unanswered) and the connection is gone, whether or not Qt goes on to
+        // report it closed: end it here, once, so the owner reconnects.
+        qCWarning(lcTransport).noquote() << "Connection to " + endpointText() + " lost: " + text;
+        onEndOfStream();
     }
 }
 
@@ -168,6 +217,7 @@ void TcpTransport::onEndOfStream() {
     QPointer<TcpTransport> self(this);
     // Cancel the subscription first so the end is handled once.
     cancelSubscription();
+    stopWatchingIncompleteMessage();
     if (auto callback = m_callbacks.onDisconnected) {
         callback();
         if (!self) {
@@ -185,12 +235,18 @@ QCoro::Task<void> TcpTransport::disconnect() {
 
 QCoro::Task<void> TcpTransport::closeSteps() {
     cancelSubscription();
+    stopWatchingIncompleteMessage();
     // The framer is reset before the close is awaited: with the subscription
     // cancelled no byte reaches it any more, and the transport need not be
     // alive when the close ends. The socket is taken out at once, so a second
     // close running meanwhile finds nothing to close.
     m_framer->reset();
     return closeSocket(std::exchange(m_socket, nullptr));
+}
+
+void TcpTransport::stopWatchingIncompleteMessage() {
+    m_incompleteTimer.stop();
+    m_watchedMessage.reset();
 }
 
 void TcpTransport::cancelSubscription() {

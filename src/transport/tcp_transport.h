@@ -3,7 +3,9 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "transport/device_transport.h"
@@ -19,6 +21,9 @@ public:
     // How long the close steps wait for the peer to acknowledge the close
     // before the socket is aborted.
     static constexpr std::chrono::milliseconds kCloseWait{1000};
+    // How long a message may stay incomplete after its first byte arrived
+    // before the stream counts as broken and the connection is closed.
+    static constexpr std::chrono::milliseconds kIncompleteMessageLimit{2000};
 
     TcpTransport(QHostAddress host, quint16 port, std::unique_ptr<MessageFramer> framer,
                  QObject* parent = nullptr);
@@ -33,8 +38,11 @@ public:
     [[nodiscard]] const MessageFramer& framer() const { return *m_framer; }
 
 private:
-    void subscribe(QTcpSocket* socket);
+    void subscribe() override;
     void onReadyRead();
+    void watchIncompleteMessage();
+    void onIncompleteMessageTimeout();
+    void stopWatchingIncompleteMessage();
     void onSocketError(QAbstractSocket::SocketError error);
     void onEndOfStream();
     void cancelSubscription();
@@ -46,6 +54,9 @@ private:
     // so destroying the transport never destroys a socket under a waiting step.
     QPointer<QTcpSocket> m_socket;
     std::vector<QMetaObject::Connection> m_subscription;
+    // The incomplete message being timed, by its number in the stream.
+    std::optional<quint64> m_watchedMessage;
+    QTimer m_incompleteTimer;
 };
 
 }  // namespace tavik

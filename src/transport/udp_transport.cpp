@@ -17,7 +17,6 @@ UdpTransport::~UdpTransport() {
 
 QCoro::Task<void> UdpTransport::connect(OnConnected onConnected, OnDisconnected onDisconnected,
                                         OnError onError, std::chrono::milliseconds /*timeout*/) {
-    QPointer<UdpTransport> self(this);
     qCDebug(lcTransport).noquote() << "Setting up the UDP connection to " + endpointText() + "...";
     if (m_socket) {
         closeSteps();
@@ -30,20 +29,14 @@ QCoro::Task<void> UdpTransport::connect(OnConnected onConnected, OnDisconnected 
         closeSteps();
         throw ConnectionFailure(text);
     }
-    m_socket = socket;
-    m_callbacks = Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)};
-    if (auto callback = m_callbacks.onConnected) {
-        callback();
-        if (!self) {
-            co_return;
-        }
-    }
-    qCDebug(lcTransport).noquote()
-        << "Connected to " + socket->localAddress().toString() + ":" + QString::number(port());
-    subscribe(socket);
+    adoptSocket(m_socket, socket,
+                Callbacks{std::move(onConnected), std::move(onDisconnected), std::move(onError)},
+                socket->localAddress());
+    co_return;
 }
 
-void UdpTransport::subscribe(QUdpSocket* socket) {
+void UdpTransport::subscribe() {
+    QUdpSocket* socket = m_socket.data();
     m_subscription = {
         QObject::connect(socket, &QIODevice::readyRead, this, &UdpTransport::onReadyRead),
         QObject::connect(socket, &QIODevice::bytesWritten, this,

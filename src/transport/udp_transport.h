@@ -34,7 +34,7 @@ public:
     [[nodiscard]] quint16 localPort() const { return m_socket ? m_socket->localPort() : 0; }
 
 private:
-    void subscribe(QUdpSocket* socket);
+    void subscribe() override;
     void logEvent(const char* name) const;
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);

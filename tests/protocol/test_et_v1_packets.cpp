@@ -207,6 +207,51 @@ private Q_SLOTS:
         QVERIFY(!framer.streamError());
     }
 
+    // Which packet, by its number in the stream, has begun but is not complete
+    // (-1: none). The transport times that packet; a wrong length keeps the same
+    // number pending however many bytes follow.
+    void incompleteMessage_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<int>>("incompleteAfterChunk");
+        const QByteArray answer =
+            hex("0000800080B50400"
+                "11223344");
+        const QByteArray shot = hex("0000100000021000") + encodeShotPayload(EtShot{1, 0.5, 0.5});
+        const QByteArray wrongLength = hex("000010000002FFFF");
+        QTest::newRow("whole packet") << QList<QByteArray>{answer} << QList<int>{-1};
+        QTest::newRow("part of a header") << QList<QByteArray>{answer.left(5)} << QList<int>{0};
+        QTest::newRow("header without its payload")
+            << QList<QByteArray>{answer.left(10)} << QList<int>{0};
+        QTest::newRow("one packet over three chunks")
+            << QList<QByteArray>{answer.left(3), answer.mid(3, 6), answer.mid(9)}
+            << QList<int>{0, 0, -1};
+        QTest::newRow("the next packet begun")
+            << QList<QByteArray>{shot + shot + answer.left(9), answer.mid(9) + shot.left(1)}
+            << QList<int>{2, 3};
+        QTest::newRow("wrong length swallows the shots behind it")
+            << QList<QByteArray>{shot + wrongLength + shot, shot, shot} << QList<int>{1, 1, 1};
+        QTest::newRow("unknown type is an error, not a wait")
+            << QList<QByteArray>{hex("0000550000020400")} << QList<int>{-1};
+    }
+
+    void incompleteMessage() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<int>, incompleteAfterChunk);
+        test::LogCapture logs;
+        EtV1StreamFramer framer;
+        for (int i = 0; i < chunks.size(); ++i) {
+            (void)framer.addBytes(chunks[i]);
+            const int expected = incompleteAfterChunk[i];
+            QCOMPARE(framer.incompleteMessage(),
+                     expected < 0 ? std::nullopt : std::optional<quint64>(quint64(expected)));
+        }
+        // A new connection counts from its first packet again.
+        framer.reset();
+        QCOMPARE(framer.incompleteMessage(), std::nullopt);
+        (void)framer.addBytes(hex("00008000"));
+        QCOMPARE(framer.incompleteMessage(), std::optional<quint64>(0));
+    }
+
     // Packets cut from one chunk share storage; each stays whole on its own
     // after the chunk, the framer and the other packets are gone.
     void packetsOutliveTheirChunk() {

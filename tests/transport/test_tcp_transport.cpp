@@ -223,6 +223,92 @@ private Q_SLOTS:
         QTRY_COMPARE(received.size(), 2);
     }
 
+    // A header whose length runs past the packets behind it: the packet stays
+    // incomplete, the connection is closed after the limit, and a new
+    // connection delivers again.
+    void messageStuckIncompleteClosesTheConnection() {
+        test::LogCapture logs;
+        Peer peer;
+        TcpTransport transport(kLoopback, peer.server.serverPort(),
+                               std::make_unique<EtV1StreamFramer>());
+        QList<DeviceDataPacketPtr> received;
+        const auto listening =
+            transport.packets().listen([&](const DeviceDataPacketPtr& p) { received << p; });
+        test::TransportEvents events;
+        test::runTask(events.connect(transport));
+        QTcpSocket* device = peer.accept();
+        QVERIFY(device);
+        const QByteArray shot = QByteArray::fromHex("0000100000021000") + QByteArray(16, '\0');
+        device->write(shot + QByteArray::fromHex("000010000002FFFF") + shot + shot);
+        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(events.disconnected, 1,
+                                  int(TcpTransport::kIncompleteMessageLimit.count()) + 3000);
+        QCOMPARE(received.size(), 1);
+        QVERIFY(events.errors.isEmpty());
+        QTRY_COMPARE(device->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!transport.isConnected());
+        QCOMPARE(
+            test::LogCapture::countStartingWith("Closing the connection to " + peer.endpoint() +
+                                                ": a message has stayed incomplete for "),
+            1);
+
+        test::runTask(events.connect(transport));
+        QTcpSocket* again = peer.accept();
+        QVERIFY(again);
+        again->write(shot);
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(events.disconnected, 1);
+    }
+
+    // Messages that arrive slowly but each within the limit are delivered and
+    // the connection stays: the limit counts per message, not per stream. A
+    // JSON line is never timed (its framer resynchronises at the next line end).
+    void slowMessagesWithinTheLimitAreKept_data() {
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("messages");
+        const QByteArray a = QByteArray::fromHex("0000800080B50400") + "abcd";
+        const QByteArray b = QByteArray::fromHex("0000800080810000");
+        QTest::newRow("binary, two packets each begun 1.2 s before its end")
+            << true << QList<QByteArray>{a.left(10), a.mid(10) + b.left(4), b.mid(4)} << 1200 << 2;
+        QTest::newRow("JSON line split for longer than the limit")
+            << false << QList<QByteArray>{"{\"n\":", "1}\r"}
+            << int(TcpTransport::kIncompleteMessageLimit.count()) + 500 << 1;
+    }
+
+    void slowMessagesWithinTheLimitAreKept() {
+        QFETCH(bool, binary);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(int, gapMs);
+        QFETCH(int, messages);
+        Peer peer;
+        std::unique_ptr<MessageFramer> framer;
+        if (binary) {
+            framer = std::make_unique<EtV1StreamFramer>();
+        } else {
+            framer = std::make_unique<JsonLineFramer>();
+        }
+        TcpTransport transport(kLoopback, peer.server.serverPort(), std::move(framer));
+        QList<DeviceDataPacketPtr> received;
+        const auto listening =
+            transport.packets().listen([&](const DeviceDataPacketPtr& p) { received << p; });
+        test::TransportEvents events;
+        test::runTask(events.connect(transport));
+        QTcpSocket* device = peer.accept();
+        QVERIFY(device);
+        for (int i = 0; i < chunks.size(); ++i) {
+            if (i > 0) {
+                QTest::qWait(gapMs);
+            }
+            device->write(chunks[i]);
+            device->flush();
+        }
+        QTRY_COMPARE(received.size(), messages);
+        QCOMPARE(events.disconnected, 0);
+        QVERIFY(transport.isConnected());
+    }
+
     // A listener that refuses a message (here a binary controller handed a JSON
     // line) is logged; the socket handler goes on delivering.
     void refusingListenerDoesNotStopDelivery() {
