@@ -35,6 +35,8 @@ public:
     void send(const QByteArray& bytes) override;
 
     [[nodiscard]] bool isConnected() const override { return !m_socket.isNull(); }
+    // A message has begun and its time limit runs.
+    [[nodiscard]] bool hasIncompleteMessage() const { return m_watchedMessage.has_value(); }
     [[nodiscard]] const MessageFramer& framer() const { return *m_framer; }
 
 private:

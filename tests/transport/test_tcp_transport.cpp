@@ -1,6 +1,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include "core/failures.h"
 #include "protocol/et_v1_packet.h"
@@ -272,6 +273,11 @@ private Q_SLOTS:
         const QByteArray b = QByteArray::fromHex("0000800080810000");
         QTest::newRow("binary, two packets each begun 1.2 s before its end")
             << true << QList<QByteArray>{a.left(10), a.mid(10) + b.left(4), b.mid(4)} << 1200 << 2;
+        // The rest of the packet waits unread while the program is held up past
+        // the limit (gap below 0: the program sleeps instead of the device).
+        QTest::newRow("binary, packet completed while the program was held up")
+            << true << QList<QByteArray>{a.left(10), a.mid(10)}
+            << -int(TcpTransport::kIncompleteMessageLimit.count() + 500) << 1;
         QTest::newRow("JSON line split for longer than the limit")
             << false << QList<QByteArray>{"{\"n\":", "1}\r"}
             << int(TcpTransport::kIncompleteMessageLimit.count()) + 500 << 1;
@@ -298,11 +304,19 @@ private Q_SLOTS:
         QTcpSocket* device = peer.accept();
         QVERIFY(device);
         for (int i = 0; i < chunks.size(); ++i) {
-            if (i > 0) {
+            if (i > 0 && gapMs > 0) {
                 QTest::qWait(gapMs);
             }
             device->write(chunks[i]);
             device->flush();
+            if (i == 0 && gapMs < 0) {
+                // The first chunk is read and its packet's clock starts; then the
+                // rest is written and the program blocks before it reads it.
+                QTRY_VERIFY(transport.hasIncompleteMessage());
+            }
+        }
+        if (gapMs < 0) {
+            QThread::msleep(static_cast<unsigned long>(-gapMs));
         }
         QTRY_COMPARE(received.size(), messages);
         QCOMPARE(events.disconnected, 0);
