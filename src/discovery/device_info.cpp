@@ -1,11 +1,10 @@
 #include "discovery/device_info.h"
 
 #include <QByteArray>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/failures.h"
+#include "core/json_input.h"
 
 namespace tavik {
 
@@ -45,24 +44,27 @@ public:
         return QString::fromStdString(value->template get<std::string>());
     }
 
-    // A JSON integer (no fraction part allowed).
-    [[nodiscard]] int integer(const char* key) const {
+    // A JSON integer (no fraction part allowed) in T's range.
+    template <JsonInteger T = int>
+    [[nodiscard]] T integer(const char* key) const {
         const Json* value = find(key);
-        if (!value || !(value->is_number_integer() || value->is_number_unsigned())) {
+        if (!value || !value->is_number_integer()) {
             typeFailure(key, "int");
         }
-        return toInt(key, *value);
+        return readJsonInteger<T>(*value, path(key));
     }
 
-    // Any JSON number, truncated to an integer.
-    [[nodiscard]] int number(const char* key) const {
+    // Any JSON number, truncated to an integer in T's range.
+    template <JsonInteger T = int>
+    [[nodiscard]] T number(const char* key) const {
         const Json* value = find(key);
         if (!value || !value->is_number()) {
             typeFailure(key, "num");
         }
-        return toInt(key, *value);
+        return readJsonInteger<T>(*value, path(key), JsonFraction::truncate);
     }
 
+    template <JsonInteger T = int>
     [[nodiscard]] std::optional<int> optionalNumber(const char* key) const {
         const Json* value = find(key);
         if (!value || value->is_null()) {
@@ -71,7 +73,7 @@ public:
         if (!value->is_number()) {
             typeFailure(key, "num?");
         }
-        return toInt(key, *value);
+        return readJsonInteger<T>(*value, path(key), JsonFraction::truncate);
     }
 
     [[nodiscard]] std::optional<double> optionalDouble(const char* key) const {
@@ -105,29 +107,9 @@ public:
     }
 
 private:
-    [[nodiscard]] int toInt(const char* key, const Json& value) const {
-        constexpr auto lo = std::numeric_limits<int>::min();
-        constexpr auto hi = std::numeric_limits<int>::max();
-        bool inRange = false;
-        long long result = 0;
-        if (value.is_number_unsigned()) {
-            const auto v = value.template get<std::uint64_t>();
-            inRange = v <= static_cast<std::uint64_t>(hi);
-            result = inRange ? static_cast<long long>(v) : 0;
-        } else if (value.is_number_integer()) {
-            const auto v = value.template get<std::int64_t>();
-            inRange = v >= lo && v <= hi;
-            result = inRange ? v : 0;
-        } else {
-            const double v = std::trunc(value.template get<double>());
-            inRange = v >= lo && v <= hi;
-            result = inRange ? static_cast<long long>(v) : 0;
-        }
-        if (!inRange) {
-            throw FormatError(
-                QStringLiteral("%1.fromJson: %2 is out of range").arg(m_owner, quoted(key)));
-        }
-        return static_cast<int>(result);
+    // The member as range errors name it: IpDeviceInfo.fromJson: "port".
+    [[nodiscard]] std::string path(const char* key) const {
+        return QStringLiteral("%1.fromJson: %2").arg(m_owner, quoted(key)).toStdString();
     }
 
     const Json& m_json;
@@ -138,7 +120,7 @@ template <typename Json>
 Endpoint readEndpoint(const Json& json) {
     const MemberReader<Json> reader(json, "Endpoint");
     const QString ip = reader.string("ip");
-    const int port = reader.integer("port");
+    const int port = reader.template integer<quint16>("port");
     return Endpoint{decodeAddress(ip), port};
 }
 
@@ -175,7 +157,7 @@ IpDeviceInfo readIpDevice(const Json& json) {
     info.connected = reader.optionalBool("connected").value_or(false);
     info.hardwareModel = reader.optionalNumber("hardwareModel");
     info.host = decodeAddress(reader.string("host"));
-    info.port = reader.number("port");
+    info.port = reader.template number<quint16>("port");
     info.clientIpAddr = decodeAddress(reader.string("clientIpAddr"));
     info.rawVoltage = reader.optionalNumber("rawVoltage");
     info.usbPowered = reader.optionalBool("usbPowered");
@@ -184,7 +166,7 @@ IpDeviceInfo readIpDevice(const Json& json) {
     info.voltage = reader.optionalDouble("voltage");
     info.wifiMode = reader.optionalNumber("wifiMode");
     info.laneNum = reader.optionalNumber("laneNum");
-    info.udpPort = reader.optionalNumber("udpPort");
+    info.udpPort = reader.template optionalNumber<quint16>("udpPort");
     info.canBlink = reader.optionalBool("canBlink").value_or(false);
     return info;
 }
@@ -441,11 +423,8 @@ QString deviceInfoToJsonText(const TavikDeviceInfo& info) {
 }
 
 TavikDeviceInfo deviceInfoFromJsonText(const QString& text) {
-    const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded()) {
-        throw FormatError(QStringLiteral("TavikDeviceInfo.fromJson: the text is not JSON"));
-    }
-    return deviceInfoFromJson(json);
+    return deviceInfoFromJson(
+        parseJsonInput(text.toStdString(), "TavikDeviceInfo.fromJson: the text"));
 }
 
 }  // namespace tavik

@@ -1,8 +1,9 @@
 #include "discovery/search_answer.h"
 
-#include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
+
+#include "core/failures.h"
+#include "core/json_input.h"
 
 namespace tavik {
 
@@ -11,25 +12,14 @@ namespace {
 const QByteArray kRequest =
     QByteArrayLiteral("TAVIK-SEARCH\r\nUUID:AA29040D-C431-7E92-AA27-5299A09F7A2C\r\n");
 
-// A JSON number truncated to an int; empty for other types and values no int holds.
+// A JSON number truncated to an integer; empty for other types and values outside T.
+template <JsonInteger T = int>
 std::optional<int> numberMember(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) {
+    if (it == object.end()) {
         return std::nullopt;
     }
-    constexpr double lo = std::numeric_limits<int>::min();
-    constexpr double hi = std::numeric_limits<int>::max();
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<std::uint64_t>();
-        return v <= static_cast<std::uint64_t>(hi) ? std::optional<int>(static_cast<int>(v))
-                                                   : std::nullopt;
-    }
-    if (it->is_number_integer()) {
-        const auto v = it->get<std::int64_t>();
-        return v >= lo && v <= hi ? std::optional<int>(static_cast<int>(v)) : std::nullopt;
-    }
-    const double v = std::trunc(it->get<double>());
-    return v >= lo && v <= hi ? std::optional<int>(static_cast<int>(v)) : std::nullopt;
+    return jsonIntegerValue<T>(*it, JsonFraction::truncate);
 }
 
 std::optional<QString> stringMember(const nlohmann::json& object, const char* key) {
@@ -121,8 +111,13 @@ QByteArray searchRequest() {
 std::optional<SearchAnswer> decodeSearchAnswer(const QByteArray& datagram) {
     // Each byte is one character; the JSON parser wants UTF-8.
     const std::string text = QString::fromLatin1(datagram).toStdString();
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    nlohmann::json json;
+    try {
+        json = parseJsonInput(text, "search answer");
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
+    if (!json.is_object()) {
         return std::nullopt;
     }
     const auto serial = stringMember(json, "Serial");
@@ -134,8 +129,8 @@ std::optional<SearchAnswer> decodeSearchAnswer(const QByteArray& datagram) {
     const auto protMinor = numberMember(json, "ProtMn");
     const auto lane = numberMember(json, "Lane");
     const auto ip = stringMember(json, "Ip");
-    const auto tcpPort = numberMember(json, "TcpPort");
-    const auto udpPort = numberMember(json, "UdpPort");
+    const auto tcpPort = numberMember<quint16>(json, "TcpPort");
+    const auto udpPort = numberMember<quint16>(json, "UdpPort");
     if (!serial || !vendor || !product || !hardware || !firmware || !protMajor || !protMinor ||
         !lane || !ip || !tcpPort || !udpPort) {
         return std::nullopt;

@@ -1,8 +1,7 @@
 #include "protocol/lane_json_fields.h"
 
-#include <limits>
-
 #include "core/failures.h"
+#include "core/json_input.h"
 
 namespace tavik {
 
@@ -37,18 +36,9 @@ const json& present(const json& object, const char* key) {
                     QStringLiteral(": ") + jsonText(value));
 }
 
-std::int64_t asInt(const char* key, const json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            wrongType(key, "a 64-bit integer", value);
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    wrongType(key, "an integer", value);
+template <JsonInteger T = std::int64_t>
+T asInt(const char* key, const json& value) {
+    return readJsonInteger<T>(value, key);
 }
 
 bool asBool(const char* key, const json& value) {
@@ -70,6 +60,14 @@ std::optional<std::int64_t> optionalInt(const json& object, const char* key) {
         return std::nullopt;
     }
     return asInt(key, *value);
+}
+
+std::optional<std::int32_t> optionalInt32(const json& object, const char* key) {
+    const json* value = find(object, key);
+    if (!value || value->is_null()) {
+        return std::nullopt;
+    }
+    return asInt<std::int32_t>(key, *value);
 }
 
 bool requireBool(const json& object, const char* key) {

@@ -16,6 +16,9 @@ namespace tavik {
 [[nodiscard]] std::int64_t requireInt(const nlohmann::json& object, const char* key);
 [[nodiscard]] std::optional<std::int64_t> optionalInt(const nlohmann::json& object,
                                                       const char* key);
+// An optional integer whose field is narrower than 64 bits: outside 32 bits is a FormatError.
+[[nodiscard]] std::optional<std::int32_t> optionalInt32(const nlohmann::json& object,
+                                                        const char* key);
 [[nodiscard]] bool requireBool(const nlohmann::json& object, const char* key);
 [[nodiscard]] std::optional<bool> optionalBool(const nlohmann::json& object, const char* key);
 [[nodiscard]] std::optional<double> optionalNumber(const nlohmann::json& object, const char* key);

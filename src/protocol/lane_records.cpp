@@ -1,7 +1,6 @@
 #include "protocol/lane_records.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -22,7 +21,9 @@ QString optionalText(const std::optional<double>& value) {
 
 // The score the lane server writes as two integers: the text of "I", a point
 // and the text of "D", read as a floating-point number (10 and 4 give 10.4).
-double scoreFromParts(std::int64_t integerPart, std::int64_t decimalPart) {
+// "I" is read as a 32-bit integer, so that the session can floor and sum the
+// scores of any number of shots in 64-bit integers.
+double scoreFromParts(std::int32_t integerPart, std::int64_t decimalPart) {
     const std::string text = std::to_string(integerPart) + "." + std::to_string(decimalPart);
     double score = 0.0;
     const char* end = text.data() + text.size();
@@ -32,20 +33,13 @@ double scoreFromParts(std::int64_t integerPart, std::int64_t decimalPart) {
         throw FormatError(QStringLiteral("score ") + QString::fromStdString(text) +
                           QStringLiteral(" is not a number"));
     }
-    // The session floors scores into 64-bit integers; a score beyond them
-    // would have no integer part.
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (!std::isfinite(score) || score >= kLimit || score < -kLimit) {
-        throw FormatError(QStringLiteral("score ") + QString::fromStdString(text) +
-                          QStringLiteral(" is out of range"));
-    }
     return score;
 }
 
 LaneShotRecord decodeShot(const json& message) {
     LaneShotRecord shot;
     if (const json* value = optionalObject(message, "Value")) {
-        const auto integerPart = optionalInt(*value, "I");
+        const auto integerPart = optionalInt32(*value, "I");
         const auto decimalPart = optionalInt(*value, "D");
         const auto innerTen = optionalInt(*value, "X");
         if (integerPart && decimalPart) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ranges>
@@ -25,11 +26,18 @@ struct Shot {
     double caliber = 0.0;
 
     // The direction does not take part: it follows from the other fields or was
-    // delivered with them.
+    // delivered with them. A shot is always equal to itself: a target can report
+    // NaN coordinates (scored as a miss), and the screens find the shot in focus
+    // among the session's shots by this equality.
     friend bool operator==(const Shot& a, const Shot& b) {
-        return a.number == b.number && a.time == b.time && a.x == b.x && a.y == b.y &&
-               a.score == b.score && a.innerTen == b.innerTen && a.caliber == b.caliber;
+        return a.number == b.number && a.time == b.time && sameValue(a.x, b.x) &&
+               sameValue(a.y, b.y) && sameValue(a.score, b.score) && a.innerTen == b.innerTen &&
+               sameValue(a.caliber, b.caliber);
     }
+
+private:
+    // Floating-point equality, except that NaN equals NaN (and 0.0 still equals -0.0).
+    static bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 };
 
 // The integer score of a shot: its decimal score rounded down (9.9 counts 9).

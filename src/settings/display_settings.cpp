@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/failures.h"
+#include "core/json_input.h"
 
 namespace tavik {
 
@@ -148,13 +149,7 @@ QString encodeDisplaySettings(const DisplaySettings& settings) {
 }
 
 DisplaySettings decodeDisplaySettings(const QString& text) {
-    Json json;
-    try {
-        json = Json::parse(text.toStdString());
-    } catch (const Json::parse_error& error) {
-        throw FormatError(QStringLiteral("Display settings are not JSON: ") +
-                          QString::fromUtf8(error.what()));
-    }
+    const Json json = parseOrderedJsonInput(text.toStdString(), "Display settings");
     if (!json.is_object()) {
         throw FormatError(QStringLiteral("Display settings are not a JSON object"));
     }

@@ -16,9 +16,8 @@ DisplaySettings DisplaySettingsStore::load() const {
     const QString text = m_preferences.getString(m_key).value_or(QStringLiteral("{}"));
     try {
         return decodeDisplaySettings(text);
-    } catch (const FormatError& error) {
-        qCWarning(lcSettings).noquote() << "Stored display settings ignored:" << error.text();
-    } catch (const ArgumentError& error) {
+    } catch (const Failure& error) {
+        // Format, type and argument failures alike: the store was changed from outside.
         qCWarning(lcSettings).noquote() << "Stored display settings ignored:" << error.text();
     }
     return DisplaySettings{};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json_input.h"
 #include "core/logging.h"
 
 namespace tavik {
@@ -115,8 +116,9 @@ public:
         return value == nullptr ? 0.0 : numberValue(*value, at(m_path, key));
     }
 
+    template <JsonInteger T = std::int64_t>
     [[nodiscard]] std::int64_t integer(std::string_view key) const {
-        return integerValue(required(key, "a number"), at(m_path, key));
+        return integerValue<T>(required(key, "a number"), at(m_path, key));
     }
 
     [[nodiscard]] bool boolean(std::string_view key) const {
@@ -165,27 +167,13 @@ public:
         return value.get<double>();
     }
 
-    // Integers are stored from any JSON number, truncated toward zero.
+    // Integers are stored from any JSON number, truncated toward zero, in T's range.
+    template <JsonInteger T = std::int64_t>
     static std::int64_t integerValue(const Json& value, const std::string& path) {
-        if (value.is_number_unsigned()) {
-            const auto unsignedValue = value.get<std::uint64_t>();
-            if (unsignedValue >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                throw FormatError(path + ": " + value.dump() + " is too large for an integer");
-            }
-            return static_cast<std::int64_t>(unsignedValue);
+        if (!value.is_number()) {
+            typeError(path, "a number", &value);
         }
-        if (value.is_number_integer()) {
-            return value.get<std::int64_t>();
-        }
-        const double number = numberValue(value, path);
-        const double truncated = std::trunc(number);
-        // 2^63 is the first double beyond the 64-bit range; converting beyond it is undefined.
-        constexpr double limit = 9223372036854775808.0;
-        if (!(truncated >= -limit && truncated < limit)) {
-            throw FormatError(path + ": " + value.dump() + " is too large for an integer");
-        }
-        return static_cast<std::int64_t>(truncated);
+        return readJsonInteger<T>(value, path, JsonFraction::truncate);
     }
 
 private:
@@ -314,7 +302,9 @@ std::optional<std::vector<ScoreRing>> scoreRings(const ObjectReader& parent) {
         const ObjectReader reader((*list)[i], at(at(parent.path(), "scoreRings"), i));
         ScoreRing ring;
         ring.diameter = unitValueMember(reader, "diameter");
-        ring.value = reader.integer("value");
+        // A ring's score is small; the scoring adds 1 to the innermost value and
+        // subtracts values, which 64-bit arithmetic on 32-bit values cannot overflow.
+        ring.value = reader.integer<std::int32_t>("value");
         rings.push_back(ring);
     }
     return rings;
@@ -330,7 +320,7 @@ std::optional<std::vector<ScoreRect>> scoreRects(const ObjectReader& parent) {
         const ObjectReader reader((*list)[i], at(at(parent.path(), "scoreRects"), i));
         ScoreRect rect;
         rect.height = unitValueMember(reader, "height");
-        rect.value = reader.integer("value");
+        rect.value = reader.integer<std::int32_t>("value");
         rect.width = unitValueMember(reader, "width");
         rects.push_back(rect);
     }
@@ -526,12 +516,9 @@ QString shippedCataloguePath() {
 }
 
 std::vector<TargetRef> parseCatalogue(const QByteArray& utf8) {
-    Json document;
-    try {
-        document = Json::parse(utf8.cbegin(), utf8.cend());
-    } catch (const Json::exception& error) {
-        throw FormatError(std::string("The target catalogue is not valid JSON: ") + error.what());
-    }
+    const Json document =
+        parseJsonInput(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                       "The target catalogue");
     const ObjectReader top(document, "catalogue");
 
     const Json& version = top.required("version", "an integer");

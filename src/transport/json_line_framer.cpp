@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/json_input.h"
 #include "core/logging.h"
 
 namespace tavik {
@@ -64,6 +65,14 @@ void JsonLineFramer::decodeLine(QByteArrayView line, std::vector<DeviceDataPacke
     if (line.size() > kMaxLineBytes) {
         qCWarning(lcTransport).noquote()
             << "Dropping a JSON line of" << line.size() << "bytes, longer than" << kMaxLineBytes;
+        return;
+    }
+    // Checked on the bytes, before a value exists: the log line below and the
+    // controllers' trace lines dump the value, and dumping recurses per level.
+    if (!jsonNestingWithin(std::string_view(line.data(), static_cast<std::size_t>(line.size())))) {
+        qCWarning(lcTransport).noquote()
+            << "Dropping a JSON line of" << line.size() << "bytes nested deeper than"
+            << kMaxJsonNesting << "levels";
         return;
     }
     nlohmann::json object;

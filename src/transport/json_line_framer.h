@@ -8,8 +8,8 @@ namespace tavik {
 
 // Frames the lane protocol: one JSON object per line, each line ended by a
 // carriage return (0x0D) and encoded in strict UTF-8. A line that is not a
-// JSON object, or longer than kMaxLineBytes, is dropped with a log line and
-// framing carries on with the next line.
+// JSON object, longer than kMaxLineBytes or nested deeper than kMaxJsonNesting
+// levels, is dropped with a log line and framing carries on with the next line.
 class JsonLineFramer final : public MessageFramer {
 public:
     static constexpr char kDelimiter = 0x0D;

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void readRules();
     void readFailures_data();
     void readFailures();
+    void storedTextFailures_data();
+    void storedTextFailures();
     void equalityAndDerivedValues();
 };
 
@@ -233,14 +235,80 @@ void TestDeviceInfo::readFailures_data() {
         << target("canBlink", 1) << R"(Format:IpDeviceInfo.fromJson: "canBlink" must be bool?)";
     QTest::newRow("laneNum a string")
         << target("laneNum", "4") << R"(Format:IpDeviceInfo.fromJson: "laneNum" must be num?)";
-    QTest::newRow("udpPort beyond int")
-        << target("udpPort", 1e12) << R"(Format:IpDeviceInfo.fromJson: "udpPort" is out of range)";
+    QTest::newRow("udpPort beyond 16 bits")
+        << target("udpPort", 1e12)
+        << R"(Format:IpDeviceInfo.fromJson: "udpPort" is out of range: 1000000000000.0 is not in )"
+           R"(0..65535)";
+    QTest::newRow("port beyond 16 bits")
+        << target("port", 70000)
+        << R"(Format:IpDeviceInfo.fromJson: "port" is out of range: 70000 is not in 0..65535)";
+    QTest::newRow("largest port") << target("port", 65535.5) << "none";
+    QTest::newRow("negative port")
+        << server.arg(R"({"ip":"CucAAg==","port":-1})")
+        << R"(Format:Endpoint.fromJson: "port" is out of range: -1 is not in 0..65535)";
+    QTest::newRow("vendor beyond 32 bits")
+        << target("vendor", 4294967296)
+        << R"(Format:IpDeviceInfo.fromJson: "vendor" is out of range: 4294967296 is not in )"
+           R"(-2147483648..2147483647)";
 }
 
 void TestDeviceInfo::readFailures() {
     QFETCH(QString, text);
     QFETCH(QString, failure);
     QCOMPARE(readFailure(text.toStdString()), failure);
+}
+
+// The text stored under "lastDevice" can be anything a hand-edited store holds;
+// every failure is one of the program's, never one of the JSON parser's.
+void TestDeviceInfo::storedTextFailures_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("failure");
+    const QString stored = deviceInfoToJsonText(sampleTarget());
+    const QString notJson =
+        QStringLiteral("Format:TavikDeviceInfo.fromJson: the text is not JSON: ");
+    QTest::newRow("port 1e999") << QString(stored).replace("1470", "1e999") << notJson;
+    QTest::newRow("vendor -1e999") << QString(stored).replace("4644", "-1e999") << notJson;
+    QTest::newRow("100 000 levels")
+        << QStringLiteral(R"({"type":"server","name":%1})")
+               .arg(QString(100000, u'[') + QString(100000, u']'))
+        << QStringLiteral(
+               "Format:TavikDeviceInfo.fromJson: the text nests arrays and objects "
+               "deeper than 64 levels");
+    QTest::newRow("100 000 open braces") << QString(100000, u'{')
+                                         << QStringLiteral(
+                                                "Format:TavikDeviceInfo.fromJson: "
+                                                "the text nests arrays and objects "
+                                                "deeper than 64 levels");
+    QTest::newRow("port a boolean") << QString(stored).replace("1470", "true")
+                                    << R"(Format:IpDeviceInfo.fromJson: "port" must be num)";
+    QTest::newRow("endpoint a list")
+        << QStringLiteral(R"({"type":"server","name":"S","endpoint":[]})")
+        << R"(Format:ServerDeviceInfo.fromJson: "endpoint" must be Map)";
+    QTest::newRow("type a number") << QStringLiteral(R"({"type":3})")
+                                   << R"(Format:TavikDeviceInfo.fromJson: "type" must be String)";
+    QTest::newRow("a string") << QStringLiteral(R"("et")")
+                              << R"(Format:TavikDeviceInfo.fromJson: "type" must be String)";
+    // A QString cannot hold invalid UTF-8; a lone surrogate is what comes closest.
+    QTest::newRow("lone surrogate in the type")
+        << QStringLiteral(R"({"type":"et%1"})").arg(QChar(0xDC00))
+        << "Argument:Invalid argument (name): No enum value with that name: ";
+    QTest::newRow("invalid UTF-8 as the store decodes it")
+        << QString::fromUtf8("{\"type\":\"\xFF\xFE\"}")
+        << "Argument:Invalid argument (name): No enum value with that name: ";
+}
+
+void TestDeviceInfo::storedTextFailures() {
+    QFETCH(QString, text);
+    QFETCH(QString, failure);
+    QString got = QStringLiteral("none");
+    try {
+        (void)deviceInfoFromJsonText(text);
+    } catch (const ArgumentError& f) {
+        got = QStringLiteral("Argument:") + f.text();
+    } catch (const FormatError& f) {
+        got = QStringLiteral("Format:") + f.text();
+    }
+    QVERIFY2(got.startsWith(failure), qPrintable(got.left(200)));
 }
 
 void TestDeviceInfo::equalityAndDerivedValues() {

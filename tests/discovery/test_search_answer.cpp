@@ -84,6 +84,14 @@ void TestSearchAnswer::dropsMalformed_data() {
     QTest::newRow("ip not decimal") << answerJson({}, "0011", "10.231.0.x");
     QTest::newRow("ip empty part") << answerJson({}, "0011", "10..0.2");
     QTest::newRow("port beyond int") << answerJson().replace("1470", "1e20");
+    QTest::newRow("TcpPort beyond 16 bits") << answerJson().replace("1470", "65536");
+    QTest::newRow("UdpPort negative") << answerJson().replace("1471", "-1");
+    QTest::newRow("Lane 1e999") << answerJson().replace("\"Lane\":3", "\"Lane\":1e999");
+    QTest::newRow("HW -1e999") << answerJson().replace("\"HW\":2", "\"HW\":-1e999");
+    QTest::newRow("Busy true") << answerJson(R"(,"Busy":true)");
+    QTest::newRow("100 000 levels")
+        << answerJson(",\"X\":" + QString(100000, u'[') + QString(100000, u']'));
+    QTest::newRow("100 000 open brackets") << QByteArray(100000, '[');
 }
 
 void TestSearchAnswer::dropsMalformed() {

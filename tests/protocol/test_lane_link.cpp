@@ -242,10 +242,14 @@ private Q_SLOTS:
             << QByteArray(
                    R"({"Type":"Data","Data":"Shot","Index":0,"Time":1,"Relay":1,"Phase":0,"Lane":2,"Value":{"I":10,"D":-4}})")
             << DataRecords{};
-        QTest::newRow("score beyond 64-bit integers is dropped")
+        QTest::newRow("I beyond 32 bits is dropped")
             << QByteArray(
-                   R"({"Type":"Data","Data":"Shot","Index":0,"Time":1,"Relay":1,"Phase":0,"Lane":2,"Value":{"I":9223372036854775807,"D":9}})")
+                   R"({"Type":"Data","Data":"Shot","Index":0,"Time":1,"Relay":1,"Phase":0,"Lane":2,"Value":{"I":2147483648,"D":9}})")
             << DataRecords{};
+        QTest::newRow("I at the 32-bit limit is kept")
+            << QByteArray(
+                   R"({"Type":"Data","Data":"Shot","Index":0,"Time":1,"Relay":1,"Phase":0,"Lane":2,"Value":{"I":-2147483648,"D":5}})")
+            << DataRecords{shot(1, 1, std::nullopt, std::nullopt, -2147483648.5)};
         QTest::newRow("Index without a next number is dropped")
             << QByteArray(
                    R"({"Type":"Data","Data":"Shot","Index":9223372036854775807,"Time":1,"Relay":1,"Phase":0,"Lane":2})")
@@ -398,6 +402,17 @@ private Q_SLOTS:
                                            QStringLiteral("Жукова")),
                                    kSentinelRecord};
         QVERIFY2(link->data == expected, qPrintable(describe(link->data)));
+    }
+
+    // A shot message nested 100 000 levels deep would overflow the stack of the
+    // trace line that dumps it; it is refused before it becomes a value.
+    void deeplyNestedMessageCostsOnlyItself() {
+        auto link = registeredLink();
+        m_server->sendRawToAll(R"({"Type":"Data","Data":"Shot","X":)" + QByteArray(100000, '[') +
+                               QByteArray(100000, ']') + "}\r" + kSentinelShot);
+        QTRY_VERIFY_WITH_TIMEOUT(!link->data.empty(), kWaitMs);
+        QVERIFY2(link->data == DataRecords{kSentinelRecord}, qPrintable(describe(link->data)));
+        QVERIFY(!loggedPrefix(QStringLiteral("Unsupported data packet: ")));
     }
 
     // The simulator's own messages, sent through its C++ API and on a

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -500,6 +501,38 @@ private Q_SLOTS:
         QVERIFY(a == b);
         b.index = 2;
         QVERIFY(!(a == b));
+    }
+
+    // A target can report NaN coordinates: the shot scores a 0.0 miss, and it must
+    // stay a shot that equals itself, so that the focus can land on it and leave it
+    // and an unchanged session is not published again.
+    void nanShotEqualsItself() {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        SessionState state = fire(freshState(10), 1);
+        state = {addShot(state, ShotEvent{nan, nan, 2}, kCaliber, ScoreResult{false, 0.0}), false};
+        state = fire(state, 3);
+        const ShotList& shots = state.session.shots;
+        const Shot odd = shots[1];
+        QVERIFY(std::isnan(odd.x) && std::isnan(odd.y));
+        QVERIFY(odd == shots[1]);
+        const SessionState copy = state;
+        QVERIFY(copy == state);
+
+        const Session focused = selectShot(state.session, odd);
+        QVERIFY(focused == selectShot(state.session, odd));
+        QCOMPARE(*selectNextShot(focused).currentShot, shots[2]);
+        QCOMPARE(*selectPreviousShot(focused).currentShot, shots[0]);
+        QCOMPARE(*selectSeriesStart(focused).currentShot, shots[0]);
+        QCOMPARE(*selectSeriesEnd(focused).currentShot, shots[2]);
+        QCOMPARE(*selectPreviousShot(selectNextShot(state.session)).currentShot, shots[1]);
+
+        // Still told apart from shots with numbers, and 0.0 still equals -0.0.
+        Shot placed = odd;
+        placed.x = 0.0;
+        QVERIFY(!(placed == odd));
+        Shot negativeZero = placed;
+        negativeZero.x = -0.0;
+        QVERIFY(negativeZero == placed);
     }
 
     void shooterDataAndSelection() {

@@ -78,6 +78,17 @@ private Q_SLOTS:
         QTest::newRow("a string") << QStringLiteral(R"("{}")") << "format" << QString();
         QTest::newRow("a number member")
             << QStringLiteral(R"({"scoreCornerPaneMode": 1})") << "type" << QString();
+        QTest::newRow("1e999") << QStringLiteral(R"({"shotDisplayMode": 1e999})") << "format"
+                               << QString();
+        QTest::newRow("-1e999") << QStringLiteral(R"({"matchSumCornerPaneMode": -1e999})")
+                                << "format" << QString();
+        QTest::newRow("100 000 levels") << QStringLiteral(R"({"shotDisplayMode": %1})")
+                                               .arg(QString(100000, u'[') + QString(100000, u']'))
+                                        << "format" << QString();
+        QTest::newRow("a boolean member")
+            << QStringLiteral(R"({"shotDisplayMode": true})") << "type" << QString();
+        QTest::newRow("an object member")
+            << QStringLiteral(R"({"seriesSumCornerPaneMode": {}})") << "type" << QString();
         QTest::newRow("unknown shot display mode")
             << QStringLiteral(R"({"shotDisplayMode": "allShots"})") << "argument"
             << QStringLiteral(
@@ -194,6 +205,20 @@ private Q_SLOTS:
         QTest::newRow("not an object") << QByteArray("[General]\ntargetDisplaySettings=\"[]\"\n");
         QTest::newRow("unknown value") << QByteArray(
             "[General]\ntargetDisplaySettings=\"{\\\"shotDisplayMode\\\": \\\"all\\\"}\"\n");
+        // What a hand-edited store can hold: none of it may stop the program.
+        const auto record = [](const QByteArray& json) {
+            QByteArray quoted = json;
+            quoted.replace('\\', "\\\\").replace('"', "\\\"");
+            return "[General]\ntargetDisplaySettings=\"" + quoted + "\"\n";
+        };
+        QTest::newRow("1e999") << record(R"({"shotDisplayMode":1e999})");
+        QTest::newRow("-1e999") << record(R"({"scoreCornerPaneMode":-1e999})");
+        QTest::newRow("100 000 levels") << record(
+            "{\"shotDisplayMode\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+        QTest::newRow("100 000 open brackets") << record(QByteArray(100000, '['));
+        QTest::newRow("a number member") << record(R"({"seriesSumCornerPaneMode":2})");
+        QTest::newRow("a list member") << record(R"({"matchSumCornerPaneMode":["matchInteger"]})");
+        QTest::newRow("invalid UTF-8") << record("{\"shotDisplayMode\":\"single\xFF\xFEShot\"}");
         QTest::newRow("split by the ini reader") << QByteArray(
             "[General]\ntargetDisplaySettings={\"shotDisplayMode\": \"singleShot\", \"x\": 1}\n");
     }

@@ -205,6 +205,17 @@ private Q_SLOTS:
         QTest::newRow("number overflow")
             << QByteArray(R"({"version": 1, "x": 1e400, "targets": []})") << "FormatError"
             << "";
+        QTest::newRow("number underflow")
+            << QByteArray(R"({"version": 1, "x": -1e400, "targets": []})") << "FormatError"
+            << "";
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"version\": 1, \"x\": \"\xC3\x28\", \"targets\": []}") << "FormatError"
+            << "";
+        QTest::newRow("100 000 levels")
+            << R"({"version": 1, "targets": [], "x": )" + QByteArray(100000, '[') +
+                   QByteArray(100000, ']') + "}"
+            << "FormatError"
+            << "The target catalogue nests arrays and objects deeper than 64 levels";
         QTest::newRow("target not an object")
             << QByteArray(R"({"version": 1, "targets": [5]})") << "TypeError"
             << "";
@@ -320,6 +331,12 @@ private Q_SLOTS:
             << R"([{"op":"replace","path":"/elements/1","value":5}])"
             << "TypeError"
             << "elements[1]" << false;
+        QTest::newRow("ring value beyond 32 bits")
+            << R"([{"op":"replace","path":"/scoreRings/1/value","value":1099511627776}])"
+            << "FormatError"
+            << "scoreRings[1].value is out of range: 1099511627776 is not in "
+               "-2147483648..2147483647"
+            << false;
         QTest::newRow("shots per serie beyond 64 bits")
             << R"([{"op":"replace","path":"/defaultShotsPerSerie","value":1e30}])"
             << "FormatError"

@@ -46,6 +46,18 @@ private Q_SLOTS:
             << qsizetype(0);
         QTest::newRow("invalid UTF-8 dropped") << QList<QByteArray>{"{\"a\":\"\xFF\"}\r{\"b\":2}\r"}
                                                << QList<QStringList>{{"{\"b\":2}"}} << qsizetype(0);
+        // Nesting is refused on the bytes, before a value exists that a trace line would dump.
+        const auto nestedIn = [](int levels) {
+            return "{\"a\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+        };
+        QTest::newRow("100 000 levels dropped, next kept")
+            << QList<QByteArray>{nestedIn(100000) + "\r{\"b\":2}\r"}
+            << QList<QStringList>{{"{\"b\":2}"}} << qsizetype(0);
+        QTest::newRow("64 levels kept")
+            << QList<QByteArray>{nestedIn(63) + "\r"}
+            << QList<QStringList>{{QString::fromLatin1(nestedIn(63))}} << qsizetype(0);
+        QTest::newRow("65 levels dropped") << QList<QByteArray>{nestedIn(64) + "\r{\"b\":2}\r"}
+                                           << QList<QStringList>{{"{\"b\":2}"}} << qsizetype(0);
         QTest::newRow("bytes after the last delimiter stay pending")
             << QList<QByteArray>{"{\"b\":2}\r{\"c\""} << QList<QStringList>{{"{\"b\":2}"}}
             << qsizetype(4);
