@@ -6,16 +6,11 @@
 
 #include "discovery/udp_search_discovery_source.h"
 #include "netns_fixture.h"
+#include "transport/log_capture.h"
 
 using namespace tavik;
 
 namespace {
-
-QStringList g_log;
-
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
-    g_log.append(message);
-}
 
 QString simulatorPath() {
     return QCoreApplication::applicationDirPath() + "/../tools/tavik-sim";
@@ -33,9 +28,7 @@ class TestSearchE2e : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase() { m_net.reset(); }
-    void init() { g_log.clear(); }
     void cleanup() {
-        qInstallMessageHandler(nullptr);
         if (m_net) {
             m_net->stopProcesses();
         }
@@ -156,8 +149,7 @@ void TestSearchE2e::silentTargetLeavesTenToElevenSecondsAfterItsLastAnswer() {
 }
 
 void TestSearchE2e::answerWithAnotherIpIsRejected() {
-    QLoggingCategory::setFilterRules(QStringLiteral("tavik.discovery.debug=true"));
-    qInstallMessageHandler(captureLog);
+    test::LogCapture logs(QStringLiteral("tavik.discovery.debug=true"));
     const QString foreign = m_net->addressB(0).chopped(1) + "77";
     startResponder({"--search-serial", "1111222233334444", "--search-ip", foreign});
     UdpSearchDiscoverySource source(searchConfig());
@@ -166,7 +158,7 @@ void TestSearchE2e::answerWithAnotherIpIsRejected() {
     QTRY_VERIFY_WITH_TIMEOUT(m_lines.size() >= 4, 5000);
     QTest::qWait(300);
     QCOMPARE(lists.size(), 1);
-    const QString log = g_log.join('\n');
+    const QString log = test::LogCapture::lines().join('\n');
     QVERIFY(log.contains("received answer from unexpected host " + m_net->addressB(0)) ||
             log.contains("received answer from unexpected host " + m_net->addressB(1)));
     QVERIFY(log.contains("\nip " + foreign + "\n"));

@@ -8,6 +8,7 @@
 #include "protocol/lane_transport_controller.h"
 #include "simulator/lane_server.h"
 #include "transport/json_line_framer.h"
+#include "transport/log_capture.h"
 #include "transport/tcp_transport.h"
 
 using namespace tavik;
@@ -58,18 +59,12 @@ void finish(QCoro::Task<void> task) {
     }
 }
 
-QStringList g_log;
-
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) {
-    g_log.append(text);
-}
-
 bool logged(const QString& line) {
-    return g_log.contains(line);
+    return test::LogCapture::has(line);
 }
 
 bool loggedPrefix(const QString& prefix) {
-    return std::ranges::any_of(g_log, [&](const QString& l) { return l.startsWith(prefix); });
+    return test::LogCapture::countStartingWith(prefix) > 0;
 }
 
 QString describe(const LaneDataRecord& record) {
@@ -169,7 +164,7 @@ class TestLaneLink : public QObject {
     Q_OBJECT
 
     std::unique_ptr<sim::LaneServerSimulator> m_server;
-    QtMessageHandler m_previousHandler = nullptr;
+    std::unique_ptr<test::LogCapture> m_logs;
 
     // A link to kLane, registered, so that the server sends the lane's messages to it.
     std::unique_ptr<LaneLink> registeredLink(std::int64_t lane = kLane) {
@@ -179,19 +174,14 @@ class TestLaneLink : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("tavik.protocol.debug=true"));
-    }
-
     void init() {
         m_server = std::make_unique<sim::LaneServerSimulator>(defaultLanes());
         QVERIFY(m_server->listen(QHostAddress(QHostAddress::LocalHost)));
-        g_log.clear();
-        m_previousHandler = qInstallMessageHandler(captureLog);
+        m_logs = std::make_unique<test::LogCapture>(QStringLiteral("tavik.protocol.debug=true"));
     }
 
     void cleanup() {
-        qInstallMessageHandler(m_previousHandler);
+        m_logs.reset();
         m_server.reset();
     }
 
@@ -375,13 +365,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!link->data.empty(), kWaitMs);
         QVERIFY2(link->data == DataRecords{kSentinelRecord}, qPrintable(describe(link->data)));
         QVERIFY(link->events.empty());
-        QCOMPARE(
-            std::ranges::count_if(g_log,
-                                  [](const QString& l) {
-                                      return l.startsWith(QStringLiteral(
-                                          "Dropping a lane message without a string \"Type\""));
-                                  }),
-            2);
+        QCOMPARE(test::LogCapture::countStartingWith(
+                     QStringLiteral("Dropping a lane message without a string \"Type\"")),
+                 2);
         QVERIFY(logged(QStringLiteral("unknown packet type answer ")));
         QVERIFY(logged(QStringLiteral("unknown packet type data ")));
     }

@@ -7,6 +7,7 @@
 #include "protocol/lane_packet_types.h"
 #include "protocol/lane_records.h"
 #include "protocol/lane_server_command.h"
+#include "transport/log_capture.h"
 
 using namespace tavik;
 
@@ -30,14 +31,6 @@ char* toString(const ScoredShotEvent& shot) {
 }  // namespace tavik
 
 namespace {
-
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) {
-        g_warnings.append(text);
-    }
-}
 
 LaneShotRecord shotRecord(std::optional<std::int64_t> direction,
                           std::optional<double> score = 10.4) {
@@ -97,15 +90,19 @@ private Q_SLOTS:
         QFETCH(LaneShotRecord, record);
         QFETCH(ScoredShotEvent, expected);
         QFETCH(bool, logged);
-        g_warnings.clear();
-        const auto previous = qInstallMessageHandler(captureWarnings);
-        const ScoredShotEvent event = toScoredShotEvent(record);
-        qInstallMessageHandler(previous);
+        QStringList warnings;
+        ScoredShotEvent event;
+        {
+            // Warnings only: the program's debug and info lines stay off.
+            test::LogCapture logs(QStringLiteral("tavik.*.debug=false\ntavik.*.info=false"));
+            event = toScoredShotEvent(record);
+            warnings = test::LogCapture::lines();
+        }
         QCOMPARE(event, expected);
-        QCOMPARE(g_warnings.size(), logged ? 1 : 0);
+        QCOMPARE(warnings.size(), logged ? 1 : 0);
         if (logged) {
-            QVERIFY2(g_warnings.front().contains(QStringLiteral("shown as center")),
-                     qPrintable(g_warnings.front()));
+            QVERIFY2(warnings.front().contains(QStringLiteral("shown as center")),
+                     qPrintable(warnings.front()));
         }
     }
 

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace tavik::test {
 
-// Collects the program's trace lines (debug included) while it lives.
+// Collects the program's trace lines while it lives, from every thread (simulators in tests
+// run on threads of their own). `rules` picks the categories, as QLoggingCategory's filter
+// rules: by default every debug line of the program.
 class LogCapture {
 public:
-    LogCapture() {
-        lines().clear();
+    explicit LogCapture(const QString& rules = QStringLiteral("tavik.*.debug=true")) {
+        clear();
         m_previous = qInstallMessageHandler(&LogCapture::handle);
-        QLoggingCategory::setFilterRules(QStringLiteral("tavik.*.debug=true"));
+        QLoggingCategory::setFilterRules(rules);
     }
     ~LogCapture() {
         qInstallMessageHandler(m_previous);
@@ -21,23 +25,45 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    [[nodiscard]] static QStringList& lines() {
-        static QStringList collected;
-        return collected;
+    // The lines so far, in the order they were written.
+    [[nodiscard]] static QStringList lines() {
+        QMutexLocker lock(&mutex());
+        return store();
     }
     [[nodiscard]] static bool has(const QString& line) { return lines().contains(line); }
     [[nodiscard]] static qsizetype countStartingWith(const QString& prefix) {
-        qsizetype count = 0;
-        for (const QString& line : lines()) {
-            count += line.startsWith(prefix) ? 1 : 0;
-        }
-        return count;
+        return startingWith({prefix}).size();
     }
-    static void clear() { lines().clear(); }
+    // The lines that start with any of the prefixes, in order.
+    [[nodiscard]] static QStringList startingWith(const QStringList& prefixes) {
+        QStringList found;
+        for (const QString& line : lines()) {
+            for (const QString& prefix : prefixes) {
+                if (line.startsWith(prefix)) {
+                    found << line;
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+    static void clear() {
+        QMutexLocker lock(&mutex());
+        store().clear();
+    }
 
 private:
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+    static QStringList& store() {
+        static QStringList collected;
+        return collected;
+    }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        lines().append(message);
+        QMutexLocker lock(&mutex());
+        store().append(message);
     }
 
     QtMessageHandler m_previous = nullptr;
