@@ -76,7 +76,11 @@ void UdpSearchDiscoverySource::onAnswer(const SearchAnswer& answer) {
         publish();
         return;
     }
-    const bool changed = !(it->info == *info);
+    // Record equality leaves the address out (a screen need not redraw for it), but whoever
+    // connects needs the new one: a target restarted with a new lease must be republished.
+    const bool moved = it->info.host != info->host || it->info.port != info->port ||
+                       it->info.udpPort != info->udpPort;
+    const bool changed = moved || !(it->info == *info);
     it->info = *info;
     it->lastAnswerMs = time;
     if (changed) {
