@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "devices/device_manager.h"
-#include "session/session_controller.h"
+#include "devices/disconnect_session_end.h"
 
 namespace tavik {
 
@@ -40,7 +40,8 @@ DeviceConnectionState connectionStateOf(const std::optional<TavikDeviceInfo>& in
     return DeviceNotConnected{*info};
 }
 
-DeviceConnectionHolder::DeviceConnectionHolder(DeviceManager& devices, SessionController& session)
+DeviceConnectionHolder::DeviceConnectionHolder(DeviceManager& devices,
+                                               DisconnectSessionEnd& session)
     : StateHolder(QStringLiteral("DeviceConnectionHolder"), NoDevice{}),
       m_devices(devices),
       m_session(session) {}

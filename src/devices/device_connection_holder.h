@@ -12,7 +12,7 @@
 namespace tavik {
 
 class DeviceManager;
-class SessionController;
+class DisconnectSessionEnd;
 
 // The connection state the device tab and the device sheet show.
 struct NoDevice {
@@ -65,7 +65,7 @@ using DeviceConnectionEvent = std::variant<WatchConnection, ConnectDevice, Disco
 // asked for right after a disconnect starts only once the old device is closed.
 class DeviceConnectionHolder : public StateHolder<DeviceConnectionState, DeviceConnectionEvent> {
 public:
-    DeviceConnectionHolder(DeviceManager& devices, SessionController& session);
+    DeviceConnectionHolder(DeviceManager& devices, DisconnectSessionEnd& session);
 
 protected:
     QCoro::Task<void> handle(DeviceConnectionEvent event) override;
@@ -79,7 +79,7 @@ private:
     QCoro::Task<void> disconnectDevice();
 
     DeviceManager& m_devices;
-    SessionController& m_session;
+    DisconnectSessionEnd& m_session;
     Subscription m_infoWatch;
     Subscription m_statusWatch;
     // The disconnection in progress: completed (true or false) when it ends.

@@ -60,7 +60,10 @@ DeviceManager::DeviceManager(PreferencesStore& preferences, DiscoveryAggregator&
     : QObject(parent),
       m_preferences(preferences),
       m_discovery(discovery),
-      m_diagnostics(diagnostics) {}
+      m_diagnostics(diagnostics) {
+    m_retryTimer.setSingleShot(true);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, this, &DeviceManager::onBackOffOver);
+}
 
 DeviceManager::~DeviceManager() {
     cancelLookUp();
@@ -111,7 +114,17 @@ void DeviceManager::startLookUp() {
         });
 }
 
+std::chrono::milliseconds DeviceManager::retryDelay() const {
+    if (m_failedAttempts <= 0) {
+        return std::chrono::milliseconds{0};
+    }
+    // The shift stays small: the delay reaches its ceiling after a few failures.
+    const int doublings = std::min(m_failedAttempts - 1, 8);
+    return std::min(kFirstRetryDelay * (1 << doublings), kLongestRetryDelay);
+}
+
 void DeviceManager::cancelLookUp() {
+    m_retryTimer.stop();
     if (const std::shared_ptr<LookUp> lookUp = std::exchange(m_lookUp, nullptr)) {
         lookUp->active = false;
         lookUp->subscription.cancel();
@@ -119,6 +132,7 @@ void DeviceManager::cancelLookUp() {
 }
 
 void DeviceManager::onLookUpList(const DeviceInfoList& list) {
+    m_lookUp->latest = list;
     const std::optional<TavikDeviceInfo> current = m_currentInfo.value();
     if (!current) {
         cancelLookUp();
@@ -135,21 +149,39 @@ void DeviceManager::onLookUpList(const DeviceInfoList& list) {
     // A target in use by another program is never taken over automatically.
     if (const auto* target = std::get_if<IpDeviceInfo>(&*found);
         target && target->busy.value_or(true)) {
+        trace("Waiting while busy: " + name);
         return;
     }
     // A lane is listed through its server: connect to the stored lane, not to the server.
     const bool laneOfServer = std::holds_alternative<ServerDeviceInfo>(*found) &&
                               std::holds_alternative<SecondaryEtDeviceInfo>(*current);
     TavikDeviceInfo record = laneOfServer ? *current : *found;
+    // After a failed attempt the next one waits; lists that come meanwhile only update what
+    // the wait's end looks at.
+    if (const auto delay = retryDelay(); delay.count() > 0 && !m_lookUp->backOffOver) {
+        if (!m_retryTimer.isActive()) {
+            trace("Retrying " + name + " in " + QString::number(delay.count()) + " ms");
+            m_retryTimer.start(delay);
+        }
+        return;
+    }
     cancelLookUp();
     forget();
     reconnect(std::move(record));
 }
 
+void DeviceManager::onBackOffOver() {
+    if (m_lookUp && m_lookUp->active) {
+        m_lookUp->backOffOver = true;
+        const DeviceInfoList latest = m_lookUp->latest;
+        onLookUpList(latest);
+    }
+}
+
 QCoro::Task<void> DeviceManager::reconnect(TavikDeviceInfo record) {
     const QString name = nameOf(record);
     try {
-        co_await connectToDevice(std::move(record));
+        co_await connectRecord(std::move(record));
     } catch (const std::exception& failure) {
         qCDebug(lcDevices).noquote()
             << "Reconnecting to " + name + " failed: " + QString::fromUtf8(failure.what());
@@ -167,6 +199,28 @@ void DeviceManager::forget() {
 }
 
 QCoro::Task<void> DeviceManager::connectToDevice(TavikDeviceInfo record) {
+    // The user's own choice: no back-off is due for it, and a failure of it waits only the
+    // first delay before the look-up tries again.
+    m_failedAttempts = 0;
+    co_await connectRecord(std::move(record));
+}
+
+QCoro::Task<void> DeviceManager::rememberRecord(const TavikDeviceInfo& record) {
+    const QString text = deviceInfoToJsonText(record);
+    // Retries of the same record leave the stored preference alone.
+    if (m_preferences.getString(PreferenceKeys::lastDevice) == text) {
+        co_return;
+    }
+    trace("Remembering " + nameOf(record) + " as the last device");
+    // The connection goes ahead without the stored record: only the next start loses it.
+    try {
+        co_await m_preferences.setString(PreferenceKeys::lastDevice, text);
+    } catch (const PreferencesWriteFailure& failure) {
+        qCWarning(lcDevices).noquote() << "The device is not remembered: " + failure.text();
+    }
+}
+
+QCoro::Task<void> DeviceManager::connectRecord(TavikDeviceInfo record) {
     QPointer<DeviceManager> self(this);
     cancelLookUp();
     if (!asIpDeviceInfo(record)) {
@@ -184,12 +238,7 @@ QCoro::Task<void> DeviceManager::connectToDevice(TavikDeviceInfo record) {
         }
     }
 
-    // The connection goes ahead without the stored record: only the next start loses it.
-    try {
-        co_await m_preferences.setString(PreferenceKeys::lastDevice, deviceInfoToJsonText(record));
-    } catch (const PreferencesWriteFailure& failure) {
-        qCWarning(lcDevices).noquote() << "The device is not remembered: " + failure.text();
-    }
+    co_await rememberRecord(record);
     if (!self) {
         co_return;
     }
@@ -200,11 +249,32 @@ QCoro::Task<void> DeviceManager::connectToDevice(TavikDeviceInfo record) {
     m_deviceSubscriptions.push_back(device->statusStream().observe(
         [this, raw](DeviceStatus status) { forwardStatus(raw, status); }));
     m_current = device;
+    m_currentReachedReady = false;
     m_currentInfo.set(record);
     subscribeEvents(device);
 
     co_await device->connect();
-    co_await device->initialize();
+    std::exception_ptr failed;
+    try {
+        co_await device->initialize();
+    } catch (const std::exception& failure) {
+        failed = std::current_exception();
+        // A device that never completed its start-up must not stay connected (its shots would
+        // still be scored, its status would never move): end the connection, so that its
+        // disconnected status starts the look-up again.
+        if (self && isCurrent(device.get()) && device->status() != DeviceStatus::disconnecting &&
+            device->status() != DeviceStatus::disconnected) {
+            qCInfo(lcDevices).noquote()
+                << "Initialising " + device->name() +
+                       " failed, disconnecting: " + QString::fromUtf8(failure.what());
+        } else {
+            throw;
+        }
+    }
+    if (failed) {
+        co_await device->disconnect();
+        std::rethrow_exception(failed);
+    }
 }
 
 void DeviceManager::subscribeEvents(const TavikDevicePtr& device) {
@@ -242,6 +312,12 @@ void DeviceManager::forwardStatus(const TavikDevice* device, DeviceStatus status
     if (status == m_status.value()) {
         return;
     }
+    if (status == DeviceStatus::ready) {
+        m_currentReachedReady = true;
+        m_failedAttempts = 0;
+    } else if (status == DeviceStatus::disconnected && m_current && !m_currentReachedReady) {
+        m_failedAttempts = std::min(m_failedAttempts + 1, 64);
+    }
     m_status.set(status);
     if (status == DeviceStatus::disconnected) {
         // A lost device is connected again as soon as the discovery lists it free.
@@ -251,6 +327,9 @@ void DeviceManager::forwardStatus(const TavikDevice* device, DeviceStatus status
 
 QCoro::Task<void> DeviceManager::disconnect() {
     QPointer<DeviceManager> self(this);
+    // A reconnection waiting for its back-off must not start while the user disconnects.
+    cancelLookUp();
+    m_failedAttempts = 0;
     try {
         co_await m_preferences.remove(PreferenceKeys::lastDevice);
     } catch (const PreferencesWriteFailure& failure) {
@@ -290,6 +369,8 @@ QCoro::Task<void> DeviceManager::disconnect() {
         // Nothing is left to look for: a look-up still waiting for a device that never came
         // back would keep the discovery running until its list next changes.
         cancelLookUp();
+        // The end of our own connection is no failed attempt.
+        m_failedAttempts = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -35,6 +36,12 @@ public:
     // How long a disconnect lets the device close its protocol before the transport is
     // closed anyway.
     static constexpr std::chrono::milliseconds kCloseLimit{2000};
+    // After a connection attempt that did not reach ready, the look-up waits before the next
+    // one: this long after the first failure, twice as long after each further one, at most
+    // kLongestRetryDelay. A device reaching ready, or the user's own connect or disconnect,
+    // starts the count afresh.
+    static constexpr std::chrono::milliseconds kFirstRetryDelay{500};
+    static constexpr std::chrono::milliseconds kLongestRetryDelay{5000};
 
     // diagnostics may be null (then devices capture nothing).
     DeviceManager(PreferencesStore& preferences, DiscoveryAggregator& discovery,
@@ -69,18 +76,28 @@ public:
     [[nodiscard]] const TavikDevicePtr& currentDevice() const { return m_current; }
     // True while the look-up watches the discovery list.
     [[nodiscard]] bool isLookingUp() const { return m_lookUp != nullptr; }
+    // How long the look-up waits before its next connection attempt; zero when the last
+    // attempt did not fail.
+    [[nodiscard]] std::chrono::milliseconds retryDelay() const;
 
 private:
     struct LookUp {
         bool active = true;
         Subscription subscription;
+        // The last list delivered, looked at again when the back-off ends.
+        DeviceInfoList latest;
+        bool backOffOver = false;
     };
 
     void startLookUp();
     void cancelLookUp();
     void onLookUpList(const DeviceInfoList& list);
+    void onBackOffOver();
     // Fire and forget: the look-up's connection logs its own failure.
     QCoro::Task<void> reconnect(TavikDeviceInfo record);
+    // connectToDevice without touching the back-off: the look-up's attempts go through here.
+    QCoro::Task<void> connectRecord(TavikDeviceInfo record);
+    QCoro::Task<void> rememberRecord(const TavikDeviceInfo& record);
     void forget();
     void forwardStatus(const TavikDevice* device, DeviceStatus status);
     void subscribeEvents(const TavikDevicePtr& device);
@@ -98,6 +115,10 @@ private:
     EventStream<SessionControlEvent> m_controlEvents;
     std::vector<Subscription> m_deviceSubscriptions;
     std::shared_ptr<LookUp> m_lookUp;
+    // Connection attempts in a row that ended disconnected without reaching ready.
+    int m_failedAttempts = 0;
+    bool m_currentReachedReady = false;
+    QTimer m_retryTimer;
 };
 
 }  // namespace tavik

@@ -25,7 +25,21 @@ SecondaryEtTavikDevice::~SecondaryEtTavikDevice() {
     m_dataSubscription.cancel();
 }
 
+bool SecondaryEtTavikDevice::isOwnLane(std::int64_t named, const QString& what) const {
+    if (named == lane()) {
+        return true;
+    }
+    // The server may send every lane's messages down one connection: another lane's shot
+    // must not reach this lane's session, nor its target's state this lane's status.
+    qCDebug(lcDevices).noquote() << "Dropping " + what + " of lane " + QString::number(named) +
+                                        " on lane " + QString::number(lane());
+    return false;
+}
+
 void SecondaryEtTavikDevice::onEvent(const LaneEventRecord& event) {
+    if (!isOwnLane(event.lane, toString(event.kind))) {
+        return;
+    }
     switch (event.kind) {
         case ServerEventPacketType::connect:
             setStatus(DeviceStatus::ready);
@@ -41,6 +55,9 @@ void SecondaryEtTavikDevice::onEvent(const LaneEventRecord& event) {
 
 void SecondaryEtTavikDevice::onData(const LaneDataRecord& record) {
     if (const auto* shot = std::get_if<LaneShotRecord>(&record)) {
+        if (!isOwnLane(shot->lane, shot->toString())) {
+            return;
+        }
         if (m_shotEvents.hasListener()) {
             m_shotEvents.emit(toScoredShotEvent(*shot));
         } else {
@@ -49,7 +66,10 @@ void SecondaryEtTavikDevice::onData(const LaneDataRecord& record) {
         }
         return;
     }
-    onSession(std::get<LaneSessionRecord>(record));
+    const auto& session = std::get<LaneSessionRecord>(record);
+    if (isOwnLane(session.lane, toString(session.operation))) {
+        onSession(session);
+    }
 }
 
 void SecondaryEtTavikDevice::onSession(const LaneSessionRecord& record) {

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] std::int64_t lane() const { return m_laneController->lane(); }
 
 private:
+    // True for a record of this device's lane; logs and refuses any other.
+    [[nodiscard]] bool isOwnLane(std::int64_t named, const QString& what) const;
     void onEvent(const LaneEventRecord& event);
     void onData(const LaneDataRecord& record);
     void onSession(const LaneSessionRecord& record);

@@ -73,6 +73,10 @@ QCoro::Task<void> TavikDevice::connect() {
         if (self) {
             self->cancelSubscriptions();
             self->setStatus(DeviceStatus::disconnected);
+            // A request sent on the lost connection will not be answered.
+            if (self) {
+                self->m_controller->abandonRequests();
+            }
         }
     };
     auto onError = [self](const QString&) {
@@ -119,9 +123,13 @@ QCoro::Task<void> TavikDevice::disconnect() {
         co_return;
     }
     // Our own close reports no end of connection: unwire here, so that a later request
-    // fails at once as not connected.
+    // fails at once as not connected, and end the wait of a request still pending (a close
+    // the owner gave up on), which would otherwise hold the device until its time-out.
     cancelSubscriptions();
     setStatus(DeviceStatus::disconnected);
+    if (self) {
+        self->m_controller->abandonRequests();
+    }
 }
 
 }  // namespace tavik

@@ -72,13 +72,25 @@ void UdpSearchDiscoverySource::onAnswer(const SearchAnswer& answer) {
                            [&info](const Entry& e) { return e.serial == info->serialNumber; });
     if (it == m_entries.end()) {
         qCDebug(lcDiscovery).noquote() << entryLogBlock(QStringLiteral("discovered host "), *info);
-        m_entries.push_back(Entry{info->serialNumber, *info, time});
+        m_entries.push_back(Entry{info->serialNumber, *info, time, time});
         publish();
         return;
     }
-    const bool changed = !(it->info == *info);
-    it->info = *info;
     it->lastAnswerMs = time;
+    // Record equality leaves the address out (a screen need not redraw for it), but whoever
+    // connects needs the new one: a target restarted with a new lease must be republished.
+    const bool moved = it->info.host != info->host || it->info.port != info->port ||
+                       it->info.udpPort != info->udpPort;
+    if (moved && time - it->endpointAnswerMs < m_config.movedAfterMs) {
+        // Another way to the same target while the listed one still answers.
+        return;
+    }
+    if (moved) {
+        qCDebug(lcDiscovery).noquote() << entryLogBlock(QStringLiteral("host moved to "), *info);
+    }
+    const bool changed = moved || !(it->info == *info);
+    it->info = *info;
+    it->endpointAnswerMs = time;
     if (changed) {
         publish();
     }

@@ -16,6 +16,10 @@ namespace tavik {
 struct UdpSearchConfig {
     SearchSocketSetConfig sockets;
     qint64 expiryMs = 10000;
+    // An answer from another address or port replaces the listed one only once the listed
+    // one has been silent this long: a target heard through two of our interfaces answers
+    // from both in every pass, a target restarted with a new lease only from the new one.
+    qint64 movedAfterMs = 2500;
     int expiryCheckIntervalMs = 1000;
     // Milliseconds since the epoch.
     std::function<qint64()> clock;
@@ -38,6 +42,8 @@ private:
         QString serial;
         IpDeviceInfo info;
         qint64 lastAnswerMs = 0;
+        // The last answer from the listed address and ports.
+        qint64 endpointAnswerMs = 0;
     };
 
     void start();

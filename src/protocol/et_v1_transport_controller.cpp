@@ -111,6 +111,8 @@ QCoro::Task<DeviceRequest> EtV1TransportController::sendRequest(DeviceRequest re
     Completer<DeviceDataPacketPtr> answer;
     Subscription listening = m_answers.listen(
         [answer](const DeviceDataPacketPtr& packet) mutable { answer.complete(packet); });
+    Subscription abandoning = m_connectionOver.listen(
+        [answer](bool) mutable { answer.failWith(TransportNotConnected()); });
     answer.failAfter(std::chrono::milliseconds(timeoutMs), [timeoutMs] {
         return std::make_exception_ptr(
             TimeoutFailure(QStringLiteral("DeviceRequest timed out %1 msec").arg(timeoutMs)));

@@ -57,7 +57,7 @@ LaneShotRecord decodeShot(const json& message) {
         throw FormatError(QStringLiteral("Index is out of range"));
     }
     shot.number = index + 1;
-    (void)requireInt(message, "Lane");
+    shot.lane = requireInt(message, "Lane");
     (void)optionalBool(message, "Valid");
     (void)optionalBool(message, "Miss");
     shot.x = optionalNumber(message, "X");
@@ -74,7 +74,7 @@ LaneSessionRecord decodeSession(const json& message) {
     }
     LaneSessionRecord record;
     record.operation = *operation;
-    (void)requireInt(message, "Lane");
+    record.lane = requireInt(message, "Lane");
     switch (*operation) {
         case SessionOperationType::match:
         case SessionOperationType::sighting:
@@ -127,7 +127,7 @@ LaneEventRecord decodeLaneEvent(const json& message) {
     }
     LaneEventRecord record;
     record.kind = *kind;
-    (void)requireInt(message, "Lane");
+    record.lane = requireInt(message, "Lane");
     switch (*kind) {
         case ServerEventPacketType::connect:
         case ServerEventPacketType::disconnect:

@@ -24,6 +24,8 @@ struct LaneShotRecord {
     std::optional<bool> innerTen;
     // The direction index as sent; see toScoredShotEvent.
     std::optional<std::int64_t> direction;
+    // The lane the server names; the lane device takes only its own.
+    std::int64_t lane = 0;
 
     [[nodiscard]] QString toString() const;
 
@@ -37,6 +39,7 @@ struct LaneSessionRecord {
     std::int64_t bib = 0;
     QString name;
     QString surname;
+    std::int64_t lane = 0;
 
     friend bool operator==(const LaneSessionRecord&, const LaneSessionRecord&) = default;
 };
@@ -48,6 +51,7 @@ struct LaneEventRecord {
     ServerEventPacketType kind = ServerEventPacketType::connect;
     // "Target"."Uuid" of setTarget; empty for the other kinds.
     QString targetUuid;
+    std::int64_t lane = 0;
 
     friend bool operator==(const LaneEventRecord&, const LaneEventRecord&) = default;
 };
@@ -55,7 +59,7 @@ struct LaneEventRecord {
 // Decoders of the lane server's data and event messages. Any missing required
 // key, wrong JSON type or unknown written name fails with a Failure; the
 // controller logs the message and drops it. Keys that are only checked
-// ("Relay", "Phase", "Lane", "Valid", "Miss", the event's device record and
+// ("Relay", "Phase", "Valid", "Miss", the event's device record and
 // target tag and distance) are validated and not kept. A shot whose score or
 // number cannot be represented (the score's integer part or Index + 1 beyond
 // 64 bits) fails as well, so that such a shot never reaches the session.

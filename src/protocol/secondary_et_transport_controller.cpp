@@ -79,6 +79,8 @@ QCoro::Task<JsonPacketPtr> SecondaryEtTransportController::sendServerCommand(
     Completer<DeviceDataPacketPtr> answer;
     Subscription listening = m_answers.listen(
         [answer](const DeviceDataPacketPtr& packet) mutable { answer.complete(packet); });
+    Subscription abandoning = m_connectionOver.listen(
+        [answer](bool) mutable { answer.failWith(TransportNotConnected()); });
     answer.failAfter(kServerCommandTimeout, [] {
         return std::make_exception_ptr(TimeoutFailure(
             QStringLiteral("ServerCommand timed out %1 msec").arg(kServerCommandTimeout.count())));

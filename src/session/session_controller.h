@@ -8,6 +8,7 @@
 
 #include "core/event_stream.h"
 #include "core/subscription.h"
+#include "devices/disconnect_session_end.h"
 #include "devices/session_control_event.h"
 #include "session/session_types.h"
 #include "targets/score_calculator.h"
@@ -28,7 +29,7 @@ class TargetCatalogue;
 // Operations run on the user-interface thread. The asynchronous ones yield only at the
 // preference write of a target selection (directly or through a nested selection); shots and
 // control events handled meanwhile work on the state current at that moment.
-class SessionController : public QObject {
+class SessionController : public QObject, public DisconnectSessionEnd {
     Q_OBJECT
 
 public:
@@ -59,7 +60,7 @@ public:
     // Nothing without a session.
     void clearShooterData();
     // A fresh session on the current target without shooter; nothing without a session.
-    QCoro::Task<void> endSessionForDisconnect();
+    QCoro::Task<void> endSessionForDisconnect() override;
     // Puts shot in focus. Fails with NoElementError when there is no session yet.
     void selectShot(const Shot& shot);
 

@@ -37,10 +37,15 @@ public:
     [[nodiscard]] SingleListenerStream<QByteArray>& outgoingBytes() { return m_outgoing; }
     // Answers to requests or commands; each waiting request takes one.
     [[nodiscard]] EventStream<DeviceDataPacketPtr>& answers() { return m_answers; }
+    // The connection is over: every request still waiting for its answer fails at once with
+    // TransportNotConnected instead of holding its caller until its time-out.
+    void abandonRequests() { m_connectionOver.emit(true); }
 
 protected:
     SingleListenerStream<QByteArray> m_outgoing;
     EventStream<DeviceDataPacketPtr> m_answers;
+    // Each waiting request listens here; see abandonRequests.
+    EventStream<bool> m_connectionOver;
 };
 
 // Wires a controller to its transport, before the transport connects: the

@@ -3,6 +3,7 @@
 // the forwarding streams and the backlight blink.
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
@@ -95,10 +96,13 @@ private Q_SLOTS:
         QVERIFY(rig.source.observed());
         QVERIFY(logs.has(QStringLiteral("Looking up for TAVIK_0011AABBCCDDEEFF")));
 
+        // A decision to connect would end the look-up at once, before any socket opens.
         rig.source.publish({target.withBusy(true)});
-        QTest::qWait(100);
+        QTRY_COMPARE(logs.countStartingWith(QStringLiteral("Waiting while busy: ")), 1);
+        QVERIFY(rig.manager.isLookingUp());
         rig.source.publish({target.withBusy(std::nullopt)});
-        QTest::qWait(200);
+        QTRY_COMPARE(logs.countStartingWith(QStringLiteral("Waiting while busy: ")), 2);
+        QVERIFY(rig.manager.isLookingUp());
         QCOMPARE(target.simulator.tcpClientCount(), 0);
         QCOMPARE(rig.manager.status().value(), S::disconnected);
 
@@ -235,11 +239,12 @@ private Q_SLOTS:
         QCOMPARE(rig.lastDevice(), QStringLiteral("<absent>"));
         QCOMPARE(rig.manager.currentInfo().value(), std::nullopt);
         QCOMPARE(rig.manager.status().value(), S::disconnected);
-        QTRY_VERIFY(!rig.manager.isLookingUp());
-        QTest::qWait(300);
+        // Only the look-up connects by itself; with it gone and the discovery stopped, nothing
+        // is left that could.
+        QVERIFY(!rig.manager.isLookingUp());
+        QTRY_VERIFY(!rig.source.observed());
         QCOMPARE(target.simulator.accessGranted(), 1);
-        QCOMPARE(target.simulator.tcpClientCount(), 0);
-        QVERIFY(!rig.source.observed());
+        QTRY_COMPARE(target.simulator.tcpClientCount(), 0);
     }
 
     // Disconnecting while the manager still waits for a restored device ends the look-up
@@ -250,7 +255,8 @@ private Q_SLOTS:
         rig.storeLastDevice(textOf(target.record));
         rig.manager.restoreLastDevice();
         QVERIFY(rig.manager.isLookingUp());
-        QTest::qWait(50);  // the current list has reached the look-up
+        // Deliver the current list to the look-up.
+        QCoreApplication::sendPostedEvents(&rig.manager, QEvent::MetaCall);
         QCOMPARE(resultOf(rig.manager.disconnect()), QStringLiteral("ok"));
         QVERIFY(!rig.manager.isLookingUp());
         QVERIFY(!rig.source.observed());
@@ -266,13 +272,60 @@ private Q_SLOTS:
         Target target;
         QCOMPARE(resultOf(rig.manager.connectToDevice(target.record)), QStringLiteral("ok"));
         target.simulator.setFault(sim::Fault{sim::Fault::Kind::silent, 0, quint8(0x81)});
+        const std::weak_ptr<TavikDevice> device = rig.manager.currentDevice();
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(resultOf(rig.manager.disconnect()), QStringLiteral("ok"));
         QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+        // The close request given up on ends with the connection: nothing holds the device.
+        QVERIFY(device.expired());
+        QVERIFY(logs.has(QStringLiteral(
+            "Closing TAVIK_0011AABBCCDDEEFF failed after it was given up: TransportNotConnected")));
         QVERIFY(logs.has(QStringLiteral("Disconnecting device TAVIK_0011AABBCCDDEEFF")));
         QCOMPARE(rig.manager.status().value(), S::disconnected);
         QTRY_COMPARE(target.simulator.tcpClientCount(), 0);
+    }
+
+    // A target listed free whose port refuses: one connection per try, the tries ever further
+    // apart, the stored record written once; the user's own connect ends the waiting.
+    void refusingTargetIsRetriedWithGrowingDelays() {
+        test::LogCapture logs;
+        Rig rig;
+        quint16 refusingPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(test::kLoopback));
+            refusingPort = probe.serverPort();
+        }
+        const IpDeviceInfo refusing = test::targetRecord(refusingPort);
+        rig.source.publish({refusing});
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> attempts;
+        auto watching = rig.manager.status().observe([&](DeviceStatus status) {
+            if (status == S::connecting) {
+                attempts.append(clock.elapsed());
+            }
+        });
+        QVERIFY(resultOf(rig.manager.connectToDevice(refusing)) != QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(attempts.size(), 4, 10000);
+        QTRY_COMPARE(rig.manager.retryDelay(), std::chrono::milliseconds(4000));
+        // Lower bounds only: a loaded machine makes the gaps longer, never shorter (coarse
+        // timers may fire up to 5 % early).
+        const QList<qint64> least{475, 950, 1900};
+        for (qsizetype i = 0; i < least.size(); ++i) {
+            const qint64 gap = attempts[i + 1] - attempts[i];
+            QVERIFY2(gap >= least[i], qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gap)));
+        }
+        QCOMPARE(logs.countStartingWith(QStringLiteral("Connecting to device ")), attempts.size());
+        QCOMPARE(logs.countStartingWith(QStringLiteral("Remembering ")), 1);
+        QCOMPARE(rig.lastDevice(), textOf(refusing));
+
+        Target target(QStringLiteral("2222333344445555"));
+        QCOMPARE(resultOf(rig.manager.connectToDevice(target.record)), QStringLiteral("ok"));
+        QCOMPARE(rig.manager.status().value(), S::ready);
+        QVERIFY(!rig.manager.isLookingUp());
+        QCOMPARE(rig.manager.retryDelay(), std::chrono::milliseconds(0));
     }
 
     // A store that cannot be written only loses the remembered record.
@@ -294,8 +347,10 @@ private Q_SLOTS:
         Rig rig;
         Target target;
         QCOMPARE(resultOf(rig.manager.connectToDevice(target.record)), QStringLiteral("ok"));
+        const qsizetype captured = rig.diagnostics.capturedBytes().size();
         target.simulator.sendShot(EtShot{1, 1.0, 1.0});
-        QTest::qWait(100);
+        // The controller has taken the shot once its bytes are captured.
+        QTRY_VERIFY(rig.diagnostics.capturedBytes().size() > captured);
         QList<AnyShotEvent> shots;
         auto listening =
             rig.manager.shotEvents().listen([&](const AnyShotEvent& shot) { shots.append(shot); });

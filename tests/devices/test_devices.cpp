@@ -244,8 +244,8 @@ private Q_SLOTS:
         QCOMPARE(resultOf(std::move(initializing)), QStringLiteral("ok"));
         QCOMPARE(rig.statuses->seen(), (QList<S>{S::disconnected, S::connecting, S::connected,
                                                  S::initializing, S::disconnecting}));
-        // Nothing after the registration was asked.
-        QTest::qWait(400);
+        // Nothing after the registration was asked: initialize has ended, and it awaits the
+        // answer of every command it sends, so whatever it sent has arrived.
         QCOMPARE(rig.server.receivedLines().size(), std::size_t(2));
     }
 

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void sendsOneRequestPerAddressEachSecond();
     void silentTargetExpires();
     void rejectsAnswerFromAnotherAddress();
+    void targetOnAnotherPortIsRepublished();
     void lastObserverStopsEverything();
 };
 
@@ -150,6 +151,25 @@ void TestUdpSearchDiscoverySource::rejectsAnswerFromAnotherAddress() {
     QCOMPARE(observer.lists.size(), 1);
     QVERIFY(g_log.join('\n').contains("received answer from unexpected host 127.0.0.1\nport " +
                                       QString::number(responder.port())));
+}
+
+// Record equality leaves the endpoint out; a target that now answers with another port (or
+// address) is republished once the listed one has been silent, so that the look-up connects
+// to where the target is.
+void TestUdpSearchDiscoverySource::targetOnAnotherPortIsRepublished() {
+    sim::SearchResponder responder(identity(QStringLiteral("5555555555555555")));
+    QVERIFY(responder.listen(kLoopback, 0));
+    UdpSearchDiscoverySource source(loopbackConfig(responder.port()));
+    Observer observer(source);
+    QTRY_COMPARE_WITH_TIMEOUT(observer.lists.size(), 2, 3000);
+    QCOMPARE(std::get<IpDeviceInfo>(observer.lists.last().front()).port, 1470);
+
+    auto moved = responder.identity();
+    moved.tcpPort = 1480;
+    responder.setIdentity(moved);
+    QTRY_COMPARE_WITH_TIMEOUT(observer.lists.size(), 3, 6000);
+    QCOMPARE(std::get<IpDeviceInfo>(observer.lists.last().front()).port, 1480);
+    QVERIFY(g_log.join('\n').contains("host moved to 127.0.0.1"));
 }
 
 void TestUdpSearchDiscoverySource::lastObserverStopsEverything() {

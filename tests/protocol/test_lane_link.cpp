@@ -96,13 +96,14 @@ LaneShotRecord shot(std::int64_t number, std::int64_t time, std::optional<double
                     std::optional<double> y = std::nullopt,
                     std::optional<double> score = std::nullopt,
                     std::optional<bool> innerTen = std::nullopt,
-                    std::optional<std::int64_t> direction = std::nullopt) {
-    return LaneShotRecord{number, time, x, y, score, innerTen, direction};
+                    std::optional<std::int64_t> direction = std::nullopt, std::int64_t lane = 2) {
+    return LaneShotRecord{number, time, x, y, score, innerTen, direction, lane};
 }
 
 LaneSessionRecord session(SessionOperationType operation, std::int64_t bib = 0,
-                          const QString& name = {}, const QString& surname = {}) {
-    return LaneSessionRecord{operation, bib, name, surname};
+                          const QString& name = {}, const QString& surname = {},
+                          std::int64_t lane = 2) {
+    return LaneSessionRecord{operation, bib, name, surname, lane};
 }
 
 // A shot that ends every data case: once it is here, everything sent before it was handled.
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QTest::newRow("I 9 D 0 is 9.0; integer X, null Y, bools checked")
             << QByteArray(
                    R"({"Type":"Data","Data":"Shot","Index":1,"Time":2,"Relay":1,"Phase":3,"Lane":7,"X":2,"Y":null,"Valid":true,"Miss":false,"Value":{"I":9,"D":0}})")
-            << DataRecords{shot(2, 2, 2.0, std::nullopt, 9.0)};
+            << DataRecords{shot(2, 2, 2.0, std::nullopt, 9.0, std::nullopt, std::nullopt, 7)};
         QTest::newRow("direction outside the nine is kept as sent")
             << QByteArray(
                    R"({"Type":"Data","Data":"Shot","Index":0,"Time":1,"Relay":1,"Phase":0,"Lane":2,"Direction":12})")
@@ -305,15 +306,15 @@ private Q_SLOTS:
         QTest::newRow("Connect")
             << QByteArray(
                    R"({"Type":"Event","Event":"Connect","Lane":2,"Device":{"Serial":"B1","Function":"RealShot","Device":"ETarget","Connected":true}})")
-            << EventRecords{{ServerEventPacketType::connect, {}}};
+            << EventRecords{{ServerEventPacketType::connect, {}, 2}};
         QTest::newRow("Disconnect with names in other letter case")
             << QByteArray(
                    R"({"Type":"Event","Event":"Disconnect","Lane":2,"Device":{"Serial":"B1","Function":"realshot","Device":"ETARGET","Connected":false}})")
-            << EventRecords{{ServerEventPacketType::disconnect, {}}};
+            << EventRecords{{ServerEventPacketType::disconnect, {}, 2}};
         QTest::newRow("SetTarget carries only the uuid")
             << QByteArray(
                    R"({"Type":"Event","Event":"SetTarget","Lane":2,"Target":{"Uuid":"c0ffee","Tag":"AR10","Distance":10}})")
-            << EventRecords{{ServerEventPacketType::setTarget, QStringLiteral("c0ffee")}};
+            << EventRecords{{ServerEventPacketType::setTarget, QStringLiteral("c0ffee"), 2}};
         QTest::newRow("unknown device Function is dropped")
             << QByteArray(
                    R"({"Type":"Event","Event":"Connect","Lane":2,"Device":{"Serial":"B1","Function":"Scoring","Device":"ETarget","Connected":true}})")
@@ -342,7 +343,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !link->events.empty() && link->events.back().targetUuid == QLatin1String("sentinel"),
             kWaitMs);
-        expected.push_back({ServerEventPacketType::setTarget, QStringLiteral("sentinel")});
+        expected.push_back({ServerEventPacketType::setTarget, QStringLiteral("sentinel"), 2});
         QVERIFY2(link->events == expected, qPrintable(describe(link->events)));
         QCOMPARE(loggedPrefix(QStringLiteral("Unsupported event packet: {")), expected.size() == 1);
     }
@@ -434,9 +435,9 @@ private Q_SLOTS:
             QVERIFY(record->direction && *record->direction >= 0 && *record->direction <= 8);
         }
         QVERIFY2(link->events == (EventRecords{{ServerEventPacketType::setTarget,
-                                                QStringLiteral("target-uuid")},
-                                               {ServerEventPacketType::connect, {}},
-                                               {ServerEventPacketType::disconnect, {}}}),
+                                                QStringLiteral("target-uuid"), 2},
+                                               {ServerEventPacketType::connect, {}, 2},
+                                               {ServerEventPacketType::disconnect, {}, 2}}),
                  qPrintable(describe(link->events)));
 
         // The lane record follows the devices' state.
@@ -456,7 +457,9 @@ private Q_SLOTS:
         sentinel.index = 98;
         QCOMPARE(m_server->sendShot(1, sentinel), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!first->data.empty() && !second->data.empty(), kWaitMs);
-        QVERIFY2(first->data == DataRecords{kSentinelRecord}, qPrintable(describe(first->data)));
+        QVERIFY2(first->data == DataRecords{shot(99, 0, std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, std::nullopt, 1)},
+                 qPrintable(describe(first->data)));
         QVERIFY2(second->data == DataRecords{session(SessionOperationType::match)},
                  qPrintable(describe(second->data)));
     }

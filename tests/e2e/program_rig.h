@@ -1,0 +1,189 @@
+#pragma once
+
+// The program's side and the simulators' side of the device tests across namespaces: trace
+// lines of every thread, a thread in namespace "b" that owns the simulated devices, and one
+// run of the program's services (no window) with its own preferences file.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/holder_providers.h"
+#include "app/startup.h"
+#include "devices/device_connection_holder.h"
+#include "devices/device_list_holder.h"
+#include "devices/device_manager.h"
+#include "netns_fixture.h"
+#include "session/session_holder.h"
+#include "settings/preference_keys.h"
+#include "settings/preferences_store.h"
+#include "simulator/lane_server.h"
+#include "simulator/mdns_announcer.h"
+#include "simulator/search_responder.h"
+#include "simulator/target_simulator.h"
+#include "transport/async_wait.h"
+
+namespace tavik::e2e {
+
+// Trace lines of every thread, kept under a lock.
+class Trace {
+public:
+    Trace() {
+        lines().clear();
+        qInstallMessageHandler(&Trace::handle);
+        QLoggingCategory::setFilterRules(QStringLiteral("tavik.devices.debug=true"));
+    }
+    ~Trace() {
+        qInstallMessageHandler(nullptr);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    [[nodiscard]] static QStringList snapshot() {
+        QMutexLocker lock(&mutex());
+        return lines();
+    }
+    [[nodiscard]] static QStringList startingWith(const QStringList& prefixes) {
+        QStringList found;
+        for (const QString& line : snapshot()) {
+            for (const QString& prefix : prefixes) {
+                if (line.startsWith(prefix)) {
+                    found << line;
+                }
+            }
+        }
+        return found;
+    }
+
+private:
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&mutex());
+        lines().append(message);
+    }
+};
+
+// The devices of namespace "b": whatever a test builds in it lives on this thread.
+struct SimSide {
+    std::unique_ptr<sim::TargetSimulator> target;
+    std::unique_ptr<sim::SearchResponder> responder;
+    std::unique_ptr<sim::LaneServerSimulator> laneServer;
+    std::unique_ptr<sim::MdnsAnnouncer> announcer;
+};
+
+class SimHost : public QThread {
+public:
+    explicit SimHost(QString ns) : m_ns(std::move(ns)) {}
+    ~SimHost() override { finish(); }
+
+    bool begin() {
+        start();
+        m_ready.acquire();
+        return m_ok;
+    }
+    // Runs f on the simulator's thread and waits for it.
+    void call(const std::function<void(SimSide&)>& f) {
+        QMetaObject::invokeMethod(
+            m_context, [this, &f] { f(m_side); }, Qt::BlockingQueuedConnection);
+    }
+    template <typename R>
+    R get(const std::function<R(SimSide&)>& f) {
+        R result{};
+        call([&](SimSide& side) { result = f(side); });
+        return result;
+    }
+    void finish() {
+        if (isRunning()) {
+            call([](SimSide& side) { side = SimSide{}; });
+            quit();
+            wait(5000);
+        }
+    }
+
+protected:
+    void run() override {
+        const QByteArray path = QStringLiteral("/run/netns/%1").arg(m_ns).toLocal8Bit();
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        m_ok = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        QObject context;
+        m_context = &context;
+        m_ready.release();
+        if (m_ok) {
+            exec();
+        }
+        m_side = SimSide{};
+    }
+
+private:
+    QString m_ns;
+    QObject* m_context = nullptr;
+    SimSide m_side;
+    QSemaphore m_ready;
+    bool m_ok = false;
+};
+
+// One run of the program's services with its own preferences file.
+struct Program {
+    Program(e2e::NetnsPair& net, const std::optional<QString>& lastDevice) {
+        options.preferencesFile = dir.filePath(QStringLiteral("prefs.ini"));
+        e2e::NetnsPair* pair = &net;
+        options.mdnsInterfaces = [pair] { return pair->interfacesA(); };
+        const QString prefix = net.vethA(0).chopped(1);
+        // Only this test's veth ends: never an interface of the machine.
+        options.searchInterfaces = [prefix] {
+            QList<SearchInterface> result;
+            for (const SearchInterface& iface : hostSearchInterfaces()) {
+                if (iface.name.startsWith(prefix)) {
+                    result.append(iface);
+                }
+            }
+            return result;
+        };
+        if (lastDevice) {
+            PreferencesStore store(options.preferencesFile);
+            test::runTask(store.setString(PreferenceKeys::lastDevice, *lastDevice));
+        }
+        test::runTask(startUp(registry, options));
+    }
+
+    [[nodiscard]] DeviceManager& devices() { return registry.get<DeviceManager>(); }
+    [[nodiscard]] SessionHolder& session() { return provideSessionHolder(registry); }
+    [[nodiscard]] DeviceConnectionHolder& connection() {
+        return provideDeviceConnectionHolder(registry);
+    }
+    [[nodiscard]] DeviceListHolder& list() { return provideDeviceListHolder(registry); }
+    [[nodiscard]] QString lastDevice() {
+        return registry.get<PreferencesStore>()
+            .getString(PreferenceKeys::lastDevice)
+            .value_or(QStringLiteral("<absent>"));
+    }
+    [[nodiscard]] const Session& currentSession() { return session().state().session->session; }
+    [[nodiscard]] bool hasSession() { return session().state().hasSession(); }
+
+    QTemporaryDir dir;
+    StartupOptions options;
+    ServiceRegistry registry;
+};
+
+template <typename State>
+bool holds(DeviceConnectionHolder& holder) {
+    return std::holds_alternative<State>(holder.state());
+}
+
+}  // namespace tavik::e2e

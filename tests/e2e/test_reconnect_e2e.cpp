@@ -1,0 +1,235 @@
+// Reconnection faults across namespaces: the program's services in namespace "a", the
+// simulated devices in namespace "b". A target that never completes the handshake is let go
+// and tried again; a target that comes back on a new address while the search keeps running
+// is found there; a lane device takes only the messages of its own lane.
+
+#include <QtTest>
+#include <memory>
+
+#include "devices/device_fixtures.h"
+#include "netns_fixture.h"
+#include "program_rig.h"
+#include "simulator/lane_server_messages.h"
+
+using namespace tavik;
+using tavik::e2e::holds;
+using tavik::e2e::Program;
+using tavik::e2e::SimHost;
+using tavik::e2e::SimSide;
+using tavik::e2e::Trace;
+
+namespace {
+
+const QString kSerial = QStringLiteral("0011AABBCCDDEEFF");
+constexpr quint16 kTcpPort = 1470;
+constexpr quint16 kMovedTcpPort = 1480;
+constexpr quint16 kUdpPort = 1471;
+constexpr quint16 kLanePort = 4100;
+
+IpDeviceInfo storedTarget(const QString& host) {
+    IpDeviceInfo info = test::targetRecord(kTcpPort, kUdpPort, kSerial);
+    info.host = QHostAddress(host);
+    info.clientIpAddr = info.host;
+    return info;
+}
+
+// Access-level reads: the first request of every connection the program starts.
+int handshakesBegun(SimSide& side) {
+    int count = 0;
+    for (const sim::ReceivedRequest& request : side.target->requests()) {
+        count += request.block.code == kAccessLevelCode ? 1 : 0;
+    }
+    return count;
+}
+
+// Moves b's end of the link from one address to another while it lives, and back after.
+class LeaseChange {
+public:
+    LeaseChange(const e2e::NetnsPair& net, QString from, QString to)
+        : m_ns(net.nsB()), m_dev(net.vethB(0)), m_from(std::move(from)), m_to(std::move(to)) {
+        m_done = move(m_from, m_to);
+    }
+    ~LeaseChange() {
+        if (!move(m_to, m_from)) {
+            qWarning("cannot give the old address back to namespace b");
+        }
+    }
+    LeaseChange(const LeaseChange&) = delete;
+    LeaseChange& operator=(const LeaseChange&) = delete;
+    [[nodiscard]] bool done() const { return m_done; }
+
+private:
+    [[nodiscard]] bool move(const QString& from, const QString& to) const {
+        // Removed first: deleting a primary address would take a secondary one with it.
+        const bool removed = e2e::runQuiet(QStringLiteral("ip"),
+                                           {"-n", m_ns, "addr", "del", from + "/24", "dev", m_dev});
+        const bool added =
+            e2e::runQuiet(QStringLiteral("ip"),
+                          {"-n", m_ns, "addr", "add", to + "/24", "brd", "+", "dev", m_dev});
+        return removed && added;
+    }
+
+    QString m_ns;
+    QString m_dev;
+    QString m_from;
+    QString m_to;
+    bool m_done = false;
+};
+
+}  // namespace
+
+class TestReconnectE2e : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() {
+        m_sim.reset();
+        m_net.reset();
+    }
+    void cleanup() {
+        if (m_sim) {
+            m_sim->call([](SimSide& side) { side = SimSide{}; });
+        }
+    }
+
+    void targetThatNeverAnswersTheHandshakeIsLetGoAndTriedAgain();
+    void targetBackOnANewAddressIsFoundThere();
+    void laneDeviceTakesOnlyItsOwnLane();
+
+private:
+    // The target on address:tcpPort and its search answer naming them, in namespace "b".
+    void startTarget(const QString& address, quint16 tcpPort, sim::Fault fault = sim::Fault{});
+
+    std::unique_ptr<e2e::NetnsPair> m_net;
+    std::unique_ptr<SimHost> m_sim;
+};
+
+void TestReconnectE2e::initTestCase() {
+    TAVIK_REQUIRE_NETNS();
+    m_net = std::make_unique<e2e::NetnsPair>(QStringLiteral("reconnect"), 1);
+    QString error;
+    QVERIFY2(m_net->create(&error), qPrintable(error));
+    QVERIFY2(m_net->enterA(&error), qPrintable(error));
+    QCOMPARE(m_net->interfacesA().size(), 1);
+    m_sim = std::make_unique<SimHost>(m_net->nsB());
+    QVERIFY2(m_sim->begin(), "cannot move the simulator thread into namespace b");
+}
+
+void TestReconnectE2e::startTarget(const QString& address, quint16 tcpPort, sim::Fault fault) {
+    bool ok = false;
+    m_sim->call([&](SimSide& side) {
+        sim::TargetSimulatorConfig config;
+        config.address = QHostAddress(address);
+        config.tcpPort = tcpPort;
+        config.udpPort = kUdpPort;
+        side.target = std::make_unique<sim::TargetSimulator>(config);
+        side.target->setFault(fault);
+        side.target->start();
+        sim::SearchIdentity identity;
+        identity.serial = kSerial;
+        identity.tcpPort = tcpPort;
+        identity.udpPort = kUdpPort;
+        identity.busy = 0;
+        side.responder = std::make_unique<sim::SearchResponder>(identity);
+        ok = side.responder->listen(QHostAddress::AnyIPv4, kSearchPort);
+    });
+    QVERIFY2(ok, "the search responder cannot listen in namespace b");
+}
+
+// The target accepts the connection but never answers: the handshake times out, the device is
+// disconnected (not left initialising with its shots still taken) and the look-up connects
+// again; once the target answers, the device becomes ready.
+void TestReconnectE2e::targetThatNeverAnswersTheHandshakeIsLetGoAndTriedAgain() {
+    Trace trace;
+    const QString address = m_net->addressB(0);
+    startTarget(address, kTcpPort, sim::Fault{sim::Fault::Kind::silent, 0, std::nullopt});
+    Program program(*m_net, deviceInfoToJsonText(storedTarget(address)));
+    test::StatusRecorder statuses(program.devices().status());
+
+    QTRY_COMPARE_WITH_TIMEOUT(program.devices().status().value(), DeviceStatus::initializing,
+                              10000);
+    // The request time-out (5 s) ends the handshake; the connection goes with it, and the
+    // look-up connects again.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->get<int>(handshakesBegun), 2, 15000);
+    QCOMPARE(Trace::startingWith({QStringLiteral("Initialising ")}).size(), 1);
+    QVERIFY(statuses.count(DeviceStatus::disconnected) >= 2);
+
+    m_sim->call([](SimSide& side) { side.target->setFault(sim::Fault{}); });
+    QTRY_VERIFY_WITH_TIMEOUT(holds<DeviceReady>(program.connection()), 20000);
+    QCOMPARE(m_sim->get<int>([](SimSide& side) { return side.target->accessGranted(); }), 1);
+    QTRY_COMPARE(m_sim->get<int>([](SimSide& side) { return side.target->tcpClientCount(); }), 1);
+}
+
+// While the device search keeps the discovery running, the target restarts with a new lease
+// (its address on b's link changes) and on another port. The search answer that differs only
+// there must reach the look-up, or the program knocks at the old address for ever.
+void TestReconnectE2e::targetBackOnANewAddressIsFoundThere() {
+    const QString address = m_net->addressB(0);
+    const QString moved = address.left(address.lastIndexOf(u'.')) + QStringLiteral(".3");
+    startTarget(address, kTcpPort);
+    Program program(*m_net, deviceInfoToJsonText(storedTarget(address)));
+    QTRY_VERIFY_WITH_TIMEOUT(holds<DeviceReady>(program.connection()), 10000);
+    DeviceListHolder& list = program.list();
+    list.add(StartDeviceSearch{});
+    QTRY_VERIFY_WITH_TIMEOUT(!devicesOf(list.state()).empty(), 10000);
+
+    m_sim->call([](SimSide& side) {
+        side.responder.reset();
+        side.target.reset();
+    });
+    QTRY_VERIFY(holds<DeviceNotConnected>(program.connection()));
+    // The old address goes (the tests after this one get it back).
+    const LeaseChange lease(*m_net, address, moved);
+    QVERIFY(lease.done());
+    startTarget(moved, kMovedTcpPort);
+    QTRY_VERIFY_WITH_TIMEOUT(holds<DeviceReady>(program.connection()), 15000);
+    const auto& connected = std::get<IpDeviceInfo>(*program.devices().currentInfo().value());
+    QCOMPARE(connected.host, QHostAddress(moved));
+    QCOMPARE(connected.port, int(kMovedTcpPort));
+    QCOMPARE(m_sim->get<int>([](SimSide& side) { return side.target->accessGranted(); }), 1);
+    list.add(StopDeviceSearch{});
+}
+
+// The server writes messages of lane 5 down the connection of lane 2: a shot and a
+// "Disconnect" of lane 5 change neither lane 2's session nor its status.
+void TestReconnectE2e::laneDeviceTakesOnlyItsOwnLane() {
+    Trace trace;
+    const QString address = m_net->addressB(0);
+    bool listening = false;
+    m_sim->call([&](SimSide& side) {
+        side.laneServer = std::make_unique<sim::LaneServerSimulator>(
+            std::vector<sim::SimLane>{sim::SimLane{2, {sim::SimLaneDevice{QStringLiteral("T2")}}},
+                                      sim::SimLane{5, {sim::SimLaneDevice{QStringLiteral("T5")}}}});
+        listening = side.laneServer->listen(QHostAddress(address), kLanePort);
+    });
+    QVERIFY(listening);
+    Program program(*m_net, std::nullopt);
+    SessionHolder& session = program.session();
+    QTRY_VERIFY(session.isIdle() && program.hasSession());
+    const SecondaryEtDeviceInfo lane{Endpoint{QHostAddress(address), kLanePort}, 2,
+                                     QStringLiteral("Range")};
+    program.connection().add(ConnectDevice{lane});
+    QTRY_VERIFY_WITH_TIMEOUT(holds<DeviceReady>(program.connection()), 10000);
+
+    sim::SimLaneShot other;
+    other.index = 0;
+    other.integerPart = 7;
+    other.decimalPart = 1;
+    sim::SimLaneShot own = other;
+    own.integerPart = 9;
+    own.decimalPart = 5;
+    const sim::SimLaneDevice t5{QStringLiteral("T5")};
+    m_sim->call([&](SimSide& side) {
+        side.laneServer->sendRawToAll(sim::encodeLine(sim::shotMessage(5, other)) +
+                                      sim::encodeLine(sim::disconnectMessage(5, t5)) +
+                                      sim::encodeLine(sim::shotMessage(2, own)));
+    });
+    QTRY_VERIFY(!program.currentSession().shots.empty());
+    QCOMPARE(program.currentSession().shots.size(), std::size_t(1));
+    QCOMPARE(program.currentSession().shots.front().score, 9.5);
+    QCOMPARE(program.devices().status().value(), DeviceStatus::ready);
+    QCOMPARE(Trace::startingWith({QStringLiteral("Dropping ")}).size(), 2);
+}
+
+QTEST_MAIN(TestReconnectE2e)
+#include "test_reconnect_e2e.moc"
