@@ -2,21 +2,11 @@
 
 #include <QPointer>
 
+#include "core/overloaded.h"
 #include "devices/device_manager.h"
 #include "devices/disconnect_session_end.h"
 
 namespace tavik {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-}  // namespace
 
 DeviceConnectionState connectionStateOf(const std::optional<TavikDeviceInfo>& info,
                                         DeviceStatus status) {
