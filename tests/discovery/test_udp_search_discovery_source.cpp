@@ -5,16 +5,11 @@
 #include "core/logging.h"
 #include "discovery/udp_search_discovery_source.h"
 #include "simulator/search_responder.h"
+#include "transport/log_capture.h"
 
 using namespace tavik;
 
 namespace {
-
-QStringList g_log;
-
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
-    g_log.append(message);
-}
 
 const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
 
@@ -56,11 +51,9 @@ class TestUdpSearchDiscoverySource : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
-        g_log.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("tavik.discovery.debug=true"));
-        qInstallMessageHandler(captureLog);
+        m_logs = std::make_unique<test::LogCapture>(QStringLiteral("tavik.discovery.debug=true"));
     }
-    void cleanup() { qInstallMessageHandler(nullptr); }
+    void cleanup() { m_logs.reset(); }
 
     void findsTargetAndRepublishesOnlyOnChange();
     void sendsOneRequestPerAddressEachSecond();
@@ -68,6 +61,9 @@ private Q_SLOTS:
     void rejectsAnswerFromAnotherAddress();
     void targetOnAnotherPortIsRepublished();
     void lastObserverStopsEverything();
+
+private:
+    std::unique_ptr<test::LogCapture> m_logs;
 };
 
 void TestUdpSearchDiscoverySource::findsTargetAndRepublishesOnlyOnChange() {
@@ -81,7 +77,7 @@ void TestUdpSearchDiscoverySource::findsTargetAndRepublishesOnlyOnChange() {
     QVERIFY(observer.lists.first().empty());
     QTRY_COMPARE_WITH_TIMEOUT(observer.lists.size(), 2, 3000);
     QCOMPARE(observer.names(), QStringList{"TAVIK_1111111111111111"});
-    QVERIFY(g_log.join('\n').contains("discovered host 127.0.0.1\nport  1470"));
+    QVERIFY(test::LogCapture::lines().join('\n').contains("discovered host 127.0.0.1\nport  1470"));
 
     // Three more passes answer the same record: nothing new is published.
     QTest::qWait(3200);
@@ -136,7 +132,7 @@ void TestUdpSearchDiscoverySource::silentTargetExpires() {
     QVERIFY(observer.lists.last().empty());
     // Checked every second: gone between the expiry and one check later.
     QVERIFY2(gone >= 2000 && gone <= 3200, qPrintable(QString::number(gone)));
-    QVERIFY(g_log.join('\n').contains("no response from host 127.0.0.1"));
+    QVERIFY(test::LogCapture::lines().join('\n').contains("no response from host 127.0.0.1"));
 }
 
 void TestUdpSearchDiscoverySource::rejectsAnswerFromAnotherAddress() {
@@ -149,8 +145,9 @@ void TestUdpSearchDiscoverySource::rejectsAnswerFromAnotherAddress() {
     QTRY_VERIFY_WITH_TIMEOUT(responder.requestsReceived() >= 2, 3000);
     QTest::qWait(200);
     QCOMPARE(observer.lists.size(), 1);
-    QVERIFY(g_log.join('\n').contains("received answer from unexpected host 127.0.0.1\nport " +
-                                      QString::number(responder.port())));
+    QVERIFY(test::LogCapture::lines().join('\n').contains(
+        "received answer from unexpected host 127.0.0.1\nport " +
+        QString::number(responder.port())));
 }
 
 // Record equality leaves the endpoint out; a target that now answers with another port (or
@@ -169,7 +166,7 @@ void TestUdpSearchDiscoverySource::targetOnAnotherPortIsRepublished() {
     responder.setIdentity(moved);
     QTRY_COMPARE_WITH_TIMEOUT(observer.lists.size(), 3, 6000);
     QCOMPARE(std::get<IpDeviceInfo>(observer.lists.last().front()).port, 1480);
-    QVERIFY(g_log.join('\n').contains("host moved to 127.0.0.1"));
+    QVERIFY(test::LogCapture::lines().join('\n').contains("host moved to 127.0.0.1"));
 }
 
 void TestUdpSearchDiscoverySource::lastObserverStopsEverything() {

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
-#include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,50 +29,14 @@
 #include "simulator/search_responder.h"
 #include "simulator/target_simulator.h"
 #include "transport/async_wait.h"
+#include "transport/log_capture.h"
 
 namespace tavik::e2e {
 
-// Trace lines of every thread, kept under a lock.
-class Trace {
+// The device layer's trace lines, from every thread.
+class Trace : public test::LogCapture {
 public:
-    Trace() {
-        lines().clear();
-        qInstallMessageHandler(&Trace::handle);
-        QLoggingCategory::setFilterRules(QStringLiteral("tavik.devices.debug=true"));
-    }
-    ~Trace() {
-        qInstallMessageHandler(nullptr);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    [[nodiscard]] static QStringList snapshot() {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-    [[nodiscard]] static QStringList startingWith(const QStringList& prefixes) {
-        QStringList found;
-        for (const QString& line : snapshot()) {
-            for (const QString& prefix : prefixes) {
-                if (line.startsWith(prefix)) {
-                    found << line;
-                }
-            }
-        }
-        return found;
-    }
-
-private:
-    static QMutex& mutex() {
-        static QMutex m;
-        return m;
-    }
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&mutex());
-        lines().append(message);
-    }
+    Trace() : LogCapture(QStringLiteral("tavik.devices.debug=true")) {}
 };
 
 // The devices of namespace "b": whatever a test builds in it lives on this thread.
@@ -175,6 +138,10 @@ struct Program {
     }
     [[nodiscard]] const Session& currentSession() { return session().state().session->session; }
     [[nodiscard]] bool hasSession() { return session().state().hasSession(); }
+    [[nodiscard]] std::size_t shotCount() {
+        const auto& state = session().state();
+        return state.session ? state.session->session.shots.size() : 0;
+    }
 
     QTemporaryDir dir;
     StartupOptions options;

@@ -20,6 +20,7 @@
 #include "devices/device_manager.h"
 #include "devices/secondary_et_tavik_device.h"
 #include "netns_fixture.h"
+#include "program_rig.h"
 #include "protocol/et_v1_packet.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
@@ -43,93 +44,9 @@ constexpr int kLane = 3;
 // timers); the waits are generous bounds above that.
 constexpr int kSilenceBoundMs = 15000;
 
-// The devices of namespace "b": whatever a test builds in it lives on this thread.
-struct SimSide {
-    std::unique_ptr<sim::TargetSimulator> target;
-    std::unique_ptr<sim::SearchResponder> responder;
-    std::unique_ptr<sim::LaneServerSimulator> laneServer;
-};
-
-class SimHost : public QThread {
-public:
-    explicit SimHost(QString ns) : m_ns(std::move(ns)) {}
-    ~SimHost() override { finish(); }
-
-    bool begin() {
-        start();
-        m_ready.acquire();
-        return m_ok;
-    }
-    // Runs f on the simulator's thread and waits for it.
-    void call(const std::function<void(SimSide&)>& f) {
-        QMetaObject::invokeMethod(
-            m_context, [this, &f] { f(m_side); }, Qt::BlockingQueuedConnection);
-    }
-    void finish() {
-        if (isRunning()) {
-            call([](SimSide& side) { side = SimSide{}; });
-            quit();
-            wait(5000);
-        }
-    }
-
-protected:
-    void run() override {
-        const QByteArray path = QStringLiteral("/run/netns/%1").arg(m_ns).toLocal8Bit();
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        m_ok = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        QObject context;
-        m_context = &context;
-        m_ready.release();
-        if (m_ok) {
-            exec();
-        }
-        m_side = SimSide{};
-    }
-
-private:
-    QString m_ns;
-    QObject* m_context = nullptr;
-    SimSide m_side;
-    QSemaphore m_ready;
-    bool m_ok = false;
-};
-
-// The program's services with a stored target, searching only on this test's veth end.
-struct Program {
-    Program(e2e::NetnsPair& net, const QString& lastDevice) {
-        options.preferencesFile = dir.filePath(QStringLiteral("prefs.ini"));
-        e2e::NetnsPair* pair = &net;
-        options.mdnsInterfaces = [pair] { return pair->interfacesA(); };
-        const QString prefix = net.vethA(0).chopped(1);
-        options.searchInterfaces = [prefix] {
-            QList<SearchInterface> result;
-            for (const SearchInterface& iface : hostSearchInterfaces()) {
-                if (iface.name.startsWith(prefix)) {
-                    result.append(iface);
-                }
-            }
-            return result;
-        };
-        PreferencesStore store(options.preferencesFile);
-        test::runTask(store.setString(PreferenceKeys::lastDevice, lastDevice));
-        test::runTask(startUp(registry, options));
-    }
-
-    [[nodiscard]] DeviceManager& devices() { return registry.get<DeviceManager>(); }
-    [[nodiscard]] SessionHolder& session() { return provideSessionHolder(registry); }
-    [[nodiscard]] std::size_t shotCount() {
-        const auto& state = session().state();
-        return state.session ? state.session->session.shots.size() : 0;
-    }
-
-    QTemporaryDir dir;
-    StartupOptions options;
-    ServiceRegistry registry;
-};
+using e2e::Program;
+using e2e::SimHost;
+using e2e::SimSide;
 
 IpDeviceInfo storedTarget(const QString& host) {
     IpDeviceInfo info;
