@@ -148,6 +148,25 @@ struct Program {
     ServiceRegistry registry;
 };
 
+// A searched target as the program stores it under "lastDevice": free, with its ports.
+inline IpDeviceInfo storedTarget(const QString& host, const QString& serial, quint16 tcpPort,
+                                 quint16 udpPort) {
+    IpDeviceInfo info;
+    info.vendor = 0x1224;
+    info.product = kProductEt;
+    info.hardwareVersion = 2;
+    info.firmwareVersion = 7;
+    info.serialNumber = serial;
+    info.busy = false;
+    info.host = QHostAddress(host);
+    info.port = tcpPort;
+    info.clientIpAddr = info.host;
+    info.laneNum = 1;
+    info.udpPort = udpPort;
+    info.canBlink = true;
+    return info;
+}
+
 template <typename State>
 bool holds(DeviceConnectionHolder& holder) {
     return std::holds_alternative<State>(holder.state());

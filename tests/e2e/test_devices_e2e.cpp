@@ -49,20 +49,7 @@ constexpr quint16 kLanePort = 4100;
 constexpr int kLane = 2;
 
 IpDeviceInfo storedTarget(const QString& host) {
-    IpDeviceInfo info;
-    info.vendor = 0x1224;
-    info.product = kProductEt;
-    info.hardwareVersion = 2;
-    info.firmwareVersion = 7;
-    info.serialNumber = kSerial;
-    info.busy = false;
-    info.host = QHostAddress(host);
-    info.port = kTcpPort;
-    info.clientIpAddr = info.host;
-    info.laneNum = 1;
-    info.udpPort = kUdpPort;
-    info.canBlink = true;
-    return info;
+    return e2e::storedTarget(host, kSerial, kTcpPort, kUdpPort);
 }
 
 struct Expected {

@@ -49,20 +49,7 @@ using e2e::SimHost;
 using e2e::SimSide;
 
 IpDeviceInfo storedTarget(const QString& host) {
-    IpDeviceInfo info;
-    info.vendor = 0x1224;
-    info.product = kProductEt;
-    info.hardwareVersion = 2;
-    info.firmwareVersion = 7;
-    info.serialNumber = kSerial;
-    info.busy = false;
-    info.host = QHostAddress(host);
-    info.port = kTcpPort;
-    info.clientIpAddr = info.host;
-    info.laneNum = 1;
-    info.udpPort = kUdpPort;
-    info.canBlink = true;
-    return info;
+    return e2e::storedTarget(host, kSerial, kTcpPort, kUdpPort);
 }
 
 // Each status as it was published, with the time on the test's clock. Positions in the
