@@ -1,10 +1,13 @@
 #include "transport/tcp_transport.h"
 
+#include <QSocketNotifier>
+#include <memory>
 #include <optional>
 
 #include "core/completer.h"
 #include "core/failures.h"
 #include "core/logging.h"
+#include "transport/socket_connect.h"
 #include "transport/socket_liveness.h"
 
 namespace tavik {
@@ -43,6 +46,58 @@ QCoro::Task<void> closeSocket(QPointer<QTcpSocket> socket) {
     }
 }
 
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// One connection attempt to host:port, given up after `timeout`: the connected
+// socket, owned by the caller, or a ConnectionFailure with the reason. The
+// handshake is awaited on the event loop: the socket turns writable when it
+// ends, whichever way.
+QCoro::Task<QTcpSocket*> openConnection(QHostAddress host, quint16 port,
+                                        std::chrono::milliseconds timeout) {
+    const ConnectStart start = startTcpConnect(host, port);
+    const qintptr descriptor = start.descriptor;
+    ConnectStep step = start.step;
+    if (step.progress == ConnectProgress::inProgress) {
+        // Deleted later: the attempt may end inside the notifier's own signal.
+        const std::unique_ptr<QSocketNotifier, DeleteLater> notifier(
+            new QSocketNotifier(descriptor, QSocketNotifier::Write));
+        Completer<ConnectStep> ended;
+        QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                         [ended, descriptor]() mutable {
+                             ConnectStep now = tcpConnectProgress(descriptor);
+                             if (now.progress != ConnectProgress::inProgress) {
+                                 ended.complete(std::move(now));
+                             }
+                         });
+        ended.failAfter(timeout, [] {
+            return std::make_exception_ptr(
+                ConnectionFailure(QStringLiteral("Connection timed out")));
+        });
+        try {
+            step = co_await ended;
+        } catch (const ConnectionFailure& timedOut) {
+            step = {ConnectProgress::failed, timedOut.text()};
+        }
+        // Off before the descriptor is closed or handed over: the socket that
+        // takes it watches it with notifiers of its own.
+        notifier->setEnabled(false);
+    }
+    if (step.progress != ConnectProgress::connected) {
+        closeTcpDescriptor(descriptor);
+        throw ConnectionFailure(step.error);
+    }
+    auto* socket = new QTcpSocket();
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
+        const QString error = socket->errorString();
+        delete socket;
+        closeTcpDescriptor(descriptor);
+        throw ConnectionFailure(error);
+    }
+    co_return socket;
+}
+
 }  // namespace
 
 TcpTransport::TcpTransport(QHostAddress host, quint16 port, std::unique_ptr<MessageFramer> framer,
@@ -75,31 +130,18 @@ QCoro::Task<void> TcpTransport::connect(OnConnected onConnected, OnDisconnected 
         }
     }
 
-    auto* socket = new QTcpSocket();
-    Completer<bool> opened;
-    const auto onOpen = QObject::connect(socket, &QAbstractSocket::connected,
-                                         [opened]() mutable { opened.complete(true); });
-    const auto onFail =
-        QObject::connect(socket, &QAbstractSocket::errorOccurred,
-                         [opened, socket](QAbstractSocket::SocketError) mutable {
-                             opened.failWith(ConnectionFailure(socket->errorString()));
-                         });
-    opened.failAfter(timeout, [] {
-        return std::make_exception_ptr(ConnectionFailure(QStringLiteral("Connection timed out")));
-    });
-    socket->connectToHost(host(), port());
-
+    QTcpSocket* socket = nullptr;
     std::optional<ConnectionFailure> failure;
     try {
-        co_await opened;
+        socket = co_await openConnection(host(), port(), timeout);
     } catch (const ConnectionFailure& error) {
         failure = error;
     }
-    QObject::disconnect(onOpen);
-    QObject::disconnect(onFail);
     if (failure || !self) {
-        socket->abort();
-        socket->deleteLater();
+        if (socket) {
+            socket->abort();
+            socket->deleteLater();
+        }
         if (!self) {
             throw ConnectionFailure(QStringLiteral("Transport closed while connecting"));
         }
