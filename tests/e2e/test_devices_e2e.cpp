@@ -221,8 +221,8 @@ void TestDevicesE2e::vanishedTargetIsConnectedAgainKeepingTheSession() {
     QTRY_VERIFY(holds<DeviceNotConnected>(connection));
     QCOMPARE(program.devices().status().value(), DeviceStatus::disconnected);
     // Discovery stopped while the device was connected and starts afresh: the target is
-    // connected again once the search finds it back.
-    QTest::qWait(1500);
+    // connected again once the search finds it back, not before.
+    QTRY_VERIFY(!Trace::startingWith({QStringLiteral("Looking up for ") + kTargetName}).empty());
     QVERIFY(!holds<DeviceReady>(connection));
 
     startTarget();
@@ -238,6 +238,7 @@ void TestDevicesE2e::vanishedTargetIsConnectedAgainKeepingTheSession() {
 
 // A target that says it is busy is listed but never connected to automatically.
 void TestDevicesE2e::busyTargetIsNeverConnectedAutomatically() {
+    Trace trace;
     startTarget(1);
     Program program(*m_net, deviceInfoToJsonText(storedTarget(addressB())));
     DeviceListHolder& list = program.list();
@@ -246,7 +247,10 @@ void TestDevicesE2e::busyTargetIsNeverConnectedAutomatically() {
     const auto& listed = std::get<IpDeviceInfo>(devicesOf(list.state()).front());
     QCOMPARE(listed.name(), kTargetName);
     QCOMPARE(listed.busy, std::optional<bool>(true));
-    QTest::qWait(3000);
+    // The look-up has seen the busy entry and declined it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Trace::startingWith({QStringLiteral("Waiting while busy: ") + kTargetName}).empty(),
+        10000);
     QCOMPARE(m_sim->get<int>([](SimSide& side) { return side.target->tcpClientCount(); }), 0);
     QCOMPARE(program.devices().status().value(), DeviceStatus::disconnected);
     QVERIFY(program.devices().isLookingUp());
