@@ -148,6 +148,38 @@ struct Program {
     ServiceRegistry registry;
 };
 
+// A simulated target on address:tcpPort in namespace "b", with the search answer that names
+// it (busy 0: free); false when the answer cannot listen there.
+struct SearchedTarget {
+    QString address;
+    QString serial;
+    quint16 tcpPort = 0;
+    quint16 udpPort = 0;
+    std::optional<int> busy = 0;
+    sim::Fault fault;
+};
+
+inline bool startSearchedTarget(SimHost& host, const SearchedTarget& target) {
+    bool ok = false;
+    host.call([&](SimSide& side) {
+        sim::TargetSimulatorConfig config;
+        config.address = QHostAddress(target.address);
+        config.tcpPort = target.tcpPort;
+        config.udpPort = target.udpPort;
+        side.target = std::make_unique<sim::TargetSimulator>(config);
+        side.target->setFault(target.fault);
+        side.target->start();
+        sim::SearchIdentity identity;
+        identity.serial = target.serial;
+        identity.tcpPort = target.tcpPort;
+        identity.udpPort = target.udpPort;
+        identity.busy = target.busy;
+        side.responder = std::make_unique<sim::SearchResponder>(identity);
+        ok = side.responder->listen(QHostAddress::AnyIPv4, kSearchPort);
+    });
+    return ok;
+}
+
 // A searched target as the program stores it under "lastDevice": free, with its ports.
 inline IpDeviceInfo storedTarget(const QString& host, const QString& serial, quint16 tcpPort,
                                  quint16 udpPort) {

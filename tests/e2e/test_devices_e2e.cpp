@@ -104,24 +104,9 @@ void TestDevicesE2e::initTestCase() {
 }
 
 void TestDevicesE2e::startTarget(std::optional<int> busy) {
-    const QString address = addressB();
-    bool ok = false;
-    m_sim->call([&](SimSide& side) {
-        sim::TargetSimulatorConfig config;
-        config.address = QHostAddress(address);
-        config.tcpPort = kTcpPort;
-        config.udpPort = kUdpPort;
-        side.target = std::make_unique<sim::TargetSimulator>(config);
-        side.target->start();
-        sim::SearchIdentity identity;
-        identity.serial = kSerial;
-        identity.tcpPort = kTcpPort;
-        identity.udpPort = kUdpPort;
-        identity.busy = busy;
-        side.responder = std::make_unique<sim::SearchResponder>(identity);
-        ok = side.responder->listen(QHostAddress::AnyIPv4, kSearchPort);
-    });
-    QVERIFY2(ok, "the search responder cannot listen in namespace b");
+    QVERIFY2(e2e::startSearchedTarget(
+                 *m_sim, {addressB(), kSerial, kTcpPort, kUdpPort, busy, sim::Fault{}}),
+             "the search responder cannot listen in namespace b");
 }
 
 void TestDevicesE2e::stopTarget() {

@@ -154,24 +154,9 @@ bool TestLinkLivenessE2e::setSilent(bool silent) {
 }
 
 void TestLinkLivenessE2e::startTarget() {
-    const QString address = addressB();
-    bool ok = false;
-    m_sim->call([&](SimSide& side) {
-        sim::TargetSimulatorConfig config;
-        config.address = QHostAddress(address);
-        config.tcpPort = kTcpPort;
-        config.udpPort = kUdpPort;
-        side.target = std::make_unique<sim::TargetSimulator>(config);
-        side.target->start();
-        sim::SearchIdentity identity;
-        identity.serial = kSerial;
-        identity.tcpPort = kTcpPort;
-        identity.udpPort = kUdpPort;
-        identity.busy = 0;
-        side.responder = std::make_unique<sim::SearchResponder>(identity);
-        ok = side.responder->listen(QHostAddress::AnyIPv4, kSearchPort);
-    });
-    QVERIFY2(ok, "the search responder cannot listen in namespace b");
+    QVERIFY2(e2e::startSearchedTarget(*m_sim,
+                                      {addressB(), kSerial, kTcpPort, kUdpPort, 0, sim::Fault{}}),
+             "the search responder cannot listen in namespace b");
 }
 
 int TestLinkLivenessE2e::fire(double x, double y, quint32 time) {

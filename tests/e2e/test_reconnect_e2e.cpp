@@ -116,24 +116,8 @@ void TestReconnectE2e::initTestCase() {
 }
 
 void TestReconnectE2e::startTarget(const QString& address, quint16 tcpPort, sim::Fault fault) {
-    bool ok = false;
-    m_sim->call([&](SimSide& side) {
-        sim::TargetSimulatorConfig config;
-        config.address = QHostAddress(address);
-        config.tcpPort = tcpPort;
-        config.udpPort = kUdpPort;
-        side.target = std::make_unique<sim::TargetSimulator>(config);
-        side.target->setFault(fault);
-        side.target->start();
-        sim::SearchIdentity identity;
-        identity.serial = kSerial;
-        identity.tcpPort = tcpPort;
-        identity.udpPort = kUdpPort;
-        identity.busy = 0;
-        side.responder = std::make_unique<sim::SearchResponder>(identity);
-        ok = side.responder->listen(QHostAddress::AnyIPv4, kSearchPort);
-    });
-    QVERIFY2(ok, "the search responder cannot listen in namespace b");
+    QVERIFY2(e2e::startSearchedTarget(*m_sim, {address, kSerial, tcpPort, kUdpPort, 0, fault}),
+             "the search responder cannot listen in namespace b");
 }
 
 // The target accepts the connection but never answers: the handshake times out, the device is
