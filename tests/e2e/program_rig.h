@@ -101,6 +101,19 @@ private:
     bool m_ok = false;
 };
 
+// The namespaces of one test program, with the test thread in "a" and the simulators'
+// thread in "b". Fails the calling test function when they cannot be made.
+inline void enterNamespaces(const QString& tag, std::unique_ptr<NetnsPair>& net,
+                            std::unique_ptr<SimHost>& sim) {
+    net = std::make_unique<NetnsPair>(tag, 1);
+    QString error;
+    QVERIFY2(net->create(&error), qPrintable(error));
+    QVERIFY2(net->enterA(&error), qPrintable(error));
+    QCOMPARE(net->interfacesA().size(), 1);
+    sim = std::make_unique<SimHost>(net->nsB());
+    QVERIFY2(sim->begin(), "cannot move the simulator thread into namespace b");
+}
+
 // One run of the program's services with its own preferences file.
 struct Program {
     Program(e2e::NetnsPair& net, const std::optional<QString>& lastDevice) {

@@ -94,13 +94,7 @@ private:
 
 void TestDevicesE2e::initTestCase() {
     TAVIK_REQUIRE_NETNS();
-    m_net = std::make_unique<e2e::NetnsPair>(QStringLiteral("devices"), 1);
-    QString error;
-    QVERIFY2(m_net->create(&error), qPrintable(error));
-    QVERIFY2(m_net->enterA(&error), qPrintable(error));
-    QCOMPARE(m_net->interfacesA().size(), 1);
-    m_sim = std::make_unique<SimHost>(m_net->nsB());
-    QVERIFY2(m_sim->begin(), "cannot move the simulator thread into namespace b");
+    e2e::enterNamespaces(QStringLiteral("devices"), m_net, m_sim);
 }
 
 void TestDevicesE2e::startTarget(std::optional<int> busy) {

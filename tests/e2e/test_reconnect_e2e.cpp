@@ -106,13 +106,7 @@ private:
 
 void TestReconnectE2e::initTestCase() {
     TAVIK_REQUIRE_NETNS();
-    m_net = std::make_unique<e2e::NetnsPair>(QStringLiteral("reconnect"), 1);
-    QString error;
-    QVERIFY2(m_net->create(&error), qPrintable(error));
-    QVERIFY2(m_net->enterA(&error), qPrintable(error));
-    QCOMPARE(m_net->interfacesA().size(), 1);
-    m_sim = std::make_unique<SimHost>(m_net->nsB());
-    QVERIFY2(m_sim->begin(), "cannot move the simulator thread into namespace b");
+    e2e::enterNamespaces(QStringLiteral("reconnect"), m_net, m_sim);
 }
 
 void TestReconnectE2e::startTarget(const QString& address, quint16 tcpPort, sim::Fault fault) {
