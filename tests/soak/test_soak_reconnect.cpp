@@ -13,7 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/app_diagnostics.h"
@@ -58,12 +58,14 @@ protected:
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            // A closed connection must be seen gone before the next one counts as live.
-            if (m_waitingForClose) {
-                if (target.tcpClientCount() > 0) {
+            // After a cut, shots go on only on the program's next connection, once the closed
+            // one is gone: a shot written to the closing socket would count as sent. The
+            // program may well be back before the target has seen its old client go.
+            if (m_grantedAtCut) {
+                if (target.accessGranted() <= *m_grantedAtCut || target.tcpClientCount() != 1) {
                     return;
                 }
-                m_waitingForClose = false;
+                m_grantedAtCut.reset();
             }
             for (int burst = 0; burst < 5 && m_sent.load() < kShots; ++burst) {
                 if (target.authorisedPeerCount() == 0) {
@@ -80,7 +82,7 @@ protected:
                 if ((index + 1) % kShotsPerConnection == 0) {
                     target.dropTcpClients();
                     m_cuts.fetch_add(1);
-                    m_waitingForClose = true;
+                    m_grantedAtCut = target.accessGranted();
                     return;
                 }
             }
@@ -98,7 +100,7 @@ private:
     std::atomic<int> m_sent{0};
     std::atomic<int> m_cuts{0};
     std::atomic<int> m_handshakes{0};
-    bool m_waitingForClose = false;  // the target's thread only
+    std::optional<int> m_grantedAtCut;  // the target's thread only
 };
 
 bool succeeded(QCoro::Task<void> task) {
