@@ -71,12 +71,7 @@ QCoro::Task<void> TavikDevice::connect() {
     };
     auto onDisconnected = [self] {
         if (self) {
-            self->cancelSubscriptions();
-            self->setStatus(DeviceStatus::disconnected);
-            // A request sent on the lost connection will not be answered.
-            if (self) {
-                self->m_controller->abandonRequests();
-            }
+            self->endConnection();
         }
     };
     auto onError = [self](const QString&) {
@@ -89,8 +84,7 @@ QCoro::Task<void> TavikDevice::connect() {
                                       std::move(onError), kConnectTimeout);
     } catch (const ConnectionFailure&) {
         if (self) {
-            self->cancelSubscriptions();
-            self->setStatus(DeviceStatus::disconnected);
+            self->endConnection();
         }
         throw;
     }
@@ -122,13 +116,19 @@ QCoro::Task<void> TavikDevice::disconnect() {
     if (!self) {
         co_return;
     }
-    // Our own close reports no end of connection: unwire here, so that a later request
-    // fails at once as not connected, and end the wait of a request still pending (a close
-    // the owner gave up on), which would otherwise hold the device until its time-out.
+    // Our own close reports no end of connection: end it here.
+    endConnection();
+}
+
+void TavikDevice::endConnection() {
+    QPointer<TavikDevice> self(this);
+    // Unwired, a later request fails at once as not connected.
     cancelSubscriptions();
     setStatus(DeviceStatus::disconnected);
+    // A request still waiting (a close the owner gave up on, a request sent on the lost
+    // connection) gets no answer any more: it must not hold the device until its time-out.
     if (self) {
-        self->m_controller->abandonRequests();
+        m_controller->abandonRequests();
     }
 }
 

@@ -63,6 +63,8 @@ protected:
     // A close or disconnect has begun, or the connection is gone.
     [[nodiscard]] bool disconnectBegun() const;
     void cancelSubscriptions();
+    // The connection is over, whichever way: unwire, report disconnected, fail waiting requests.
+    void endConnection();
 
 private:
     void rememberForDiagnostics();

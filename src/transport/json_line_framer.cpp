@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/failures.h"
 #include "core/json_input.h"
 #include "core/logging.h"
 
@@ -67,21 +68,17 @@ void JsonLineFramer::decodeLine(QByteArrayView line, std::vector<DeviceDataPacke
             << "Dropping a JSON line of" << line.size() << "bytes, longer than" << kMaxLineBytes;
         return;
     }
-    // Checked on the bytes, before a value exists: the log line below and the
-    // controllers' trace lines dump the value, and dumping recurses per level.
-    if (!jsonNestingWithin(std::string_view(line.data(), static_cast<std::size_t>(line.size())))) {
-        qCWarning(lcTransport).noquote()
-            << "Dropping a JSON line of" << line.size() << "bytes nested deeper than"
-            << kMaxJsonNesting << "levels";
-        return;
-    }
+    // The nesting is checked on the bytes, before a value exists: the log line
+    // below and the controllers' trace lines dump the value, and dumping
+    // recurses per level. nlohmann's parser rejects malformed UTF-8, so
+    // decoding is strict.
     nlohmann::json object;
     try {
-        // nlohmann's parser rejects malformed UTF-8, so decoding is strict.
-        object = nlohmann::json::parse(line.begin(), line.end());
-    } catch (const nlohmann::json::exception& error) {
-        qCWarning(lcTransport).noquote()
-            << "Dropping a malformed JSON line of" << line.size() << "bytes:" << error.what();
+        object =
+            parseJsonInput(std::string_view(line.data(), static_cast<std::size_t>(line.size())),
+                           "A JSON line of " + std::to_string(line.size()) + " bytes");
+    } catch (const FormatError& error) {
+        qCWarning(lcTransport).noquote() << "Dropping it: " + error.text();
         return;
     }
     if (!object.is_object()) {
