@@ -24,6 +24,7 @@
 #include "settings/preferences_store.h"
 #include "simulator/target_simulator.h"
 #include "targets/catalogue.h"
+#include "transport/async_wait.h"
 
 using namespace tavik;
 
@@ -103,17 +104,6 @@ private:
     std::optional<int> m_grantedAtCut;  // the target's thread only
 };
 
-bool succeeded(QCoro::Task<void> task) {
-    return QCoro::waitFor([](QCoro::Task<void> awaited) -> QCoro::Task<bool> {
-        try {
-            co_await awaited;
-        } catch (const std::exception&) {
-            co_return false;
-        }
-        co_return true;
-    }(std::move(task)));
-}
-
 }  // namespace
 
 class TestSoakReconnect : public QObject {
@@ -128,13 +118,13 @@ private Q_SLOTS:
         DeviceManager devices(preferences, discovery, &diagnostics);
         const TargetCatalogue catalogue = QCoro::waitFor(TargetCatalogue::load());
         SessionController session(devices, preferences, catalogue, diagnostics);
-        QVERIFY(succeeded(session.loadLastTarget()));
+        test::runTask(session.loadLastTarget());
 
         SoakTarget target;
         target.startTarget();
         const IpDeviceInfo record = test::targetRecord(target.port());
         source.publish({record});
-        QVERIFY(succeeded(devices.connectToDevice(record)));
+        test::runTask(devices.connectToDevice(record));
 
         // Generous: the whole run takes seconds; a stalled reconnection fails here.
         QElapsedTimer clock;
@@ -164,7 +154,7 @@ private Q_SLOTS:
         qInfo("soak: %d shots over %d connections in %lld ms", kShots, target.handshakes(),
               static_cast<long long>(elapsedMs));
 
-        QVERIFY(succeeded(devices.disconnect()));
+        test::runTask(devices.disconnect());
         target.quit();
         target.wait();
     }
