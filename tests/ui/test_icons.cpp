@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -71,6 +72,9 @@ class TestIcons : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The SVG renderer warns about what it skips; a skipped part is a part the user never sees.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
+
     void iconIsOneTintableShapeOnItsGrid_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("side");
