@@ -4,46 +4,145 @@
 <context>
     <name>AppTexts</name>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="77"/>
         <source>Light</source>
         <translation>Светлая</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="79"/>
         <source>Dark</source>
         <translation>Темная</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="104"/>
         <source>Single Shot</source>
         <translation>Один выстрел</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="106"/>
         <source>Whole Serie</source>
         <translation>Вся серия</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="112"/>
         <source>Score</source>
         <translation>Результат</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="119"/>
         <source>Series Total</source>
         <comment>sum of the series in focus</comment>
         <translation>Сумма серии</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="123"/>
         <source>Series Total</source>
         <comment>sums of all match series</comment>
         <translation>Сумма серий</translation>
     </message>
     <message>
-        <location filename="../src/settings/app_texts.cpp" line="130"/>
         <source>Match Total</source>
         <translation>Общая сумма</translation>
+    </message>
+</context>
+<context>
+    <name>LogExport</name>
+    <message>
+        <source>Saving to File...</source>
+        <translation>Сохранение в файл...</translation>
+    </message>
+    <message>
+        <source>File Saved As: </source>
+        <translation>Файл сохранен по адресу: </translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Targets</source>
+        <translation>Мишени</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Мишень</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSheet</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Interface</source>
+        <translation>Интерфейс</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Тема</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Темная</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Светлая</translation>
+    </message>
+    <message>
+        <source>Shot Display</source>
+        <translation>Отображение пробоин</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>Отображение</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+</context>
+<context>
+    <name>SideBar</name>
+    <message>
+        <source>Tavik Et</source>
+        <translation>Tavik Et</translation>
+    </message>
+    <message>
+        <source>Shooting</source>
+        <translation>Стрельба</translation>
+    </message>
+    <message>
+        <source>Target: ready</source>
+        <translation>Мишень: готова</translation>
+    </message>
+    <message>
+        <source>Target: not ready</source>
+        <translation>Мишень: не готова</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
+    <name>StartupFailure</name>
+    <message>
+        <source>Tavik Et could not start</source>
+        <translation>Не удалось запустить Tavik Et</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 </TS>

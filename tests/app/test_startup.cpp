@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/holder_providers.h"
+#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "core/app_diagnostics.h"
 #include "core/failures.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/holder_providers.h"
+#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "devices/device_connection_holder.h"
 #include "devices/device_list_holder.h"

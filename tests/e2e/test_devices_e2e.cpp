@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/holder_providers.h"
+#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "devices/create_device.h"
 #include "devices/device_connection_holder.h"

@@ -1,4 +1,4 @@
-#include "app/holder_providers.h"
+#include "ui/holder_providers.h"
 
 #include "devices/device_connection_holder.h"
 #include "devices/device_list_holder.h"

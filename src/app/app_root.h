@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QQmlApplicationEngine>
+#include <memory>
+
+#include "core/service_registry.h"
+
+class QQuickWindow;
+
+namespace tavik {
+
+class AppModel;
+class AppTexts;
+
+// The root of the interface: the window titled "Tavik Et" with `MainWindow` inside, the
+// program's fonts, its texts in the current language (retranslated at once on a change) and
+// the theme of the settings holder. Built after start-up, from the registry it filled.
+class AppRoot {
+public:
+    explicit AppRoot(ServiceRegistry& registry);
+    ~AppRoot();
+    AppRoot(const AppRoot&) = delete;
+    AppRoot& operator=(const AppRoot&) = delete;
+
+    [[nodiscard]] QQuickWindow* window() const { return m_window; }
+    [[nodiscard]] QQmlApplicationEngine& engine() { return *m_engine; }
+    [[nodiscard]] AppModel& model() { return *m_model; }
+    [[nodiscard]] AppTexts& texts() { return *m_texts; }
+
+    // Registers the shipped Lato faces once per process.
+    static void loadFonts();
+
+private:
+    std::unique_ptr<AppTexts> m_texts;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+};
+
+}  // namespace tavik

@@ -1,0 +1,105 @@
+#include "ui/app_model.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+#include "session/session_holder.h"
+#include "settings/app_texts.h"
+#include "ui/holder_providers.h"
+#include "ui/notification_model.h"
+#include "ui/settings_screen_model.h"
+#include "ui/sheet_metrics.h"
+#include "ui/side_bar_model.h"
+#include "ui/theme_model.h"
+
+// Generated with the QML module in this library. Naming it here links the registration of
+// the module's types into every program that builds the window.
+void qml_register_types_Tavik_Ui();
+
+namespace tavik {
+
+namespace {
+
+AppModel* g_current = nullptr;
+[[maybe_unused]] void (*const g_registerUiTypes)() = &qml_register_types_Tavik_Ui;
+
+}  // namespace
+
+AppModel::AppModel(ServiceRegistry& registry, AppTexts& texts, Services services, QObject* parent)
+    : QObject(parent),
+      m_registry(registry),
+      m_texts(texts),
+      m_services(std::move(services)),
+      m_theme(std::make_unique<ThemeModel>()),
+      m_notifications(std::make_unique<NotificationModel>()) {
+    m_theme->follow(provideSettingsHolder(registry));
+    connect(&m_texts, &AppTexts::languageChanged, this, &AppModel::localeChanged);
+}
+
+AppModel::~AppModel() {
+    if (g_current == this) {
+        g_current = nullptr;
+    }
+}
+
+void AppModel::setCurrent(AppModel* model) {
+    g_current = model;
+}
+
+AppModel* AppModel::create(QQmlEngine* engine, QJSEngine* script) {
+    Q_UNUSED(engine);
+    Q_UNUSED(script);
+    Q_ASSERT_X(g_current, "AppModel::create", "the window is built without its model");
+    // Owned by the window's root, not by the engine.
+    QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
+    return g_current;
+}
+
+QString AppModel::localeCode() const {
+    return m_texts.localeCode();
+}
+
+SideBarModel* AppModel::sideBar() {
+    if (!m_sideBar) {
+        m_sideBar = std::make_unique<SideBarModel>(m_registry, *m_notifications, m_services.saveLog,
+                                                   m_services.showFile);
+        QJSEngine::setObjectOwnership(m_sideBar.get(), QJSEngine::CppOwnership);
+    }
+    return m_sideBar.get();
+}
+
+SettingsScreenModel* AppModel::settings() {
+    if (!m_settings) {
+        m_settings = std::make_unique<SettingsScreenModel>(m_registry, m_texts);
+        QJSEngine::setObjectOwnership(m_settings.get(), QJSEngine::CppOwnership);
+    }
+    return m_settings.get();
+}
+
+void AppModel::attachShootingPage() {
+    if (m_sessionAttached) {
+        return;
+    }
+    m_sessionAttached = true;
+    m_session = provideSessionHolder(m_registry).watch([this](const SessionHolderState& state) {
+        if (state.hasSession() != m_hasSession) {
+            m_hasSession = state.hasSession();
+            Q_EMIT hasSessionChanged();
+        }
+    });
+}
+
+qreal AppModel::sheetWidth(qreal windowWidth) {
+    return SheetMetrics::width(windowWidth);
+}
+
+qreal AppModel::sheetHeightLimit(qreal windowHeight, qreal maximum) {
+    return maximum < 0 ? SheetMetrics::heightLimit(windowHeight)
+                       : SheetMetrics::heightLimit(windowHeight, maximum);
+}
+
+qreal AppModel::listSheetHeight(int rows, qreal windowHeight) {
+    return SheetMetrics::listSheetHeight(rows, windowHeight);
+}
+
+}  // namespace tavik

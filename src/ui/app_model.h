@@ -1,0 +1,95 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <qqmlintegration.h>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/service_registry.h"
+#include "core/subscription.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tavik {
+
+class AppTexts;
+class NotificationModel;
+class SettingsScreenModel;
+class SideBarModel;
+class ThemeModel;
+
+// What the QML of the window reaches as `App`: the theme, the notifications, the view models
+// of the side bar and of the settings sheet, and the sheet sizes.
+//
+// The view models are built on their first use, and through them the state holders: the
+// screens decide when a holder comes to life, as the holder providers promise.
+class AppModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(App)
+    Q_MOC_INCLUDE("ui/theme_model.h")
+    Q_MOC_INCLUDE("ui/notification_model.h")
+    Q_MOC_INCLUDE("ui/side_bar_model.h")
+    Q_MOC_INCLUDE("ui/settings_screen_model.h")
+
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString localeCode READ localeCode NOTIFY localeChanged)
+    Q_PROPERTY(tavik::ThemeModel* theme READ theme CONSTANT)
+    Q_PROPERTY(tavik::NotificationModel* notifications READ notifications CONSTANT)
+    Q_PROPERTY(tavik::SideBarModel* sideBar READ sideBar CONSTANT)
+    Q_PROPERTY(tavik::SettingsScreenModel* settings READ settings CONSTANT)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY hasSessionChanged)
+
+public:
+    // What the window needs from the program around it.
+    struct Services {
+        std::function<QCoro::Task<QString>()> saveLog;
+        std::function<void(const QString&)> showFile;
+    };
+
+    AppModel(ServiceRegistry& registry, AppTexts& texts, Services services,
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The model that the window being built gets as `App`.
+    static void setCurrent(AppModel* model);
+    static AppModel* create(QQmlEngine* engine, QJSEngine* script);
+
+    [[nodiscard]] QString title() const { return QStringLiteral("Tavik Et"); }
+    [[nodiscard]] QString localeCode() const;
+    [[nodiscard]] ThemeModel* theme() const { return m_theme.get(); }
+    [[nodiscard]] NotificationModel* notifications() const { return m_notifications.get(); }
+    [[nodiscard]] SideBarModel* sideBar();
+    [[nodiscard]] SettingsScreenModel* settings();
+    [[nodiscard]] bool hasSession() const { return m_hasSession; }
+
+    // The shooting page is shown: it follows the session (and so starts it) from now on.
+    Q_INVOKABLE void attachShootingPage();
+
+    [[nodiscard]] Q_INVOKABLE static qreal sheetWidth(qreal windowWidth);
+    // A negative maximum means none.
+    [[nodiscard]] Q_INVOKABLE static qreal sheetHeightLimit(qreal windowHeight, qreal maximum);
+    [[nodiscard]] Q_INVOKABLE static qreal listSheetHeight(int rows, qreal windowHeight);
+
+Q_SIGNALS:
+    void localeChanged();
+    void hasSessionChanged();
+
+private:
+    ServiceRegistry& m_registry;
+    AppTexts& m_texts;
+    Services m_services;
+    std::unique_ptr<ThemeModel> m_theme;
+    std::unique_ptr<NotificationModel> m_notifications;
+    std::unique_ptr<SideBarModel> m_sideBar;
+    std::unique_ptr<SettingsScreenModel> m_settings;
+    bool m_hasSession = false;
+    bool m_sessionAttached = false;
+    Subscription m_session;
+};
+
+}  // namespace tavik

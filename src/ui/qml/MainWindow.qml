@@ -1,0 +1,76 @@
+import QtQuick
+import Tavik.Ui
+
+// The side bar at the left, the shooting page in the rest, sheets and notifications over both.
+FocusScope {
+    id: root
+    objectName: "mainWindowContent"
+    focus: true
+
+    // What a sheet's hand-over action gets: the way to open the next sheet.
+    readonly property var context: ({ sheets: sheets, window: root })
+
+    SideBar {
+        id: sideBar
+        objectName: "sideBar"
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        z: 1
+        onDeviceTabTapped: root.openDevice()
+        onSettingsTabTapped: sheets.open(settingsSheet, {}, { })
+    }
+
+    ShootingPage {
+        id: page
+        objectName: "shootingPage"
+        anchors { left: sideBar.right; right: parent.right; top: parent.top; bottom: parent.bottom }
+        focus: !sheets.active
+    }
+
+    SheetHost {
+        id: sheets
+        objectName: "sheetHost"
+        anchors.fill: parent
+        z: 10
+        onActiveChanged: if (!active) page.forceActiveFocus()
+    }
+
+    NotificationBar {
+        objectName: "notificationBar"
+        z: 20
+    }
+
+    function openDevice() {
+        if (App.sideBar.tapDevice() === "search") {
+            sheets.open(deviceSearchSheet, {}, {
+                onClosed: function () { App.sideBar.deviceSearchClosed() }
+            })
+        } else {
+            sheets.open(deviceSheet, {}, {
+                onClosed: function (result) {
+                    // The device sheet hands over to another sheet by closing with an action.
+                    if (typeof result === "function")
+                        result(root.context)
+                }
+            })
+        }
+    }
+
+    Component {
+        id: settingsSheet
+        SettingsSheet {}
+    }
+    Component {
+        id: deviceSearchSheet
+        PlaceholderSheet {
+            objectName: "deviceSearchSheet"
+            title: qsTr("Targets")
+        }
+    }
+    Component {
+        id: deviceSheet
+        PlaceholderSheet {
+            objectName: "deviceSheet"
+            title: qsTr("Target")
+        }
+    }
+}

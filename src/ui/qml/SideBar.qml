@@ -1,0 +1,100 @@
+import QtQuick
+import Tavik.Ui
+
+// The 64 px bar at the left: the logo, the shooting tab, the device tab and the settings tab.
+Rectangle {
+    id: bar
+    width: 64
+    color: App.theme.surface
+
+    signal deviceTabTapped()
+    signal settingsTabTapped()
+
+    // The light theme shades the bar's edge; the dark one lifts it with shadows.
+    Rectangle {
+        visible: App.theme.useFade
+        anchors { top: parent.top; bottom: parent.bottom; left: parent.right }
+        width: 12
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: App.theme.fade }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    PanelShadow {
+        anchors.fill: parent
+        shadows: App.theme.panelShadows
+    }
+
+    Column {
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+
+        SideBarButton {
+            id: logo
+            objectName: "logo"
+            accessibleName: qsTr("Tavik Et")
+            onActivated: App.sideBar.tapLogo()
+
+            SvgIcon {
+                anchors.centerIn: parent
+                width: 44; height: 44
+                source: "logo/logo-64px-dark-target.svg"
+                color: App.theme.logoTarget
+            }
+            SvgIcon {
+                anchors.centerIn: parent
+                width: 44; height: 44
+                source: "logo/logo-64px-dark-trace.svg"
+                color: App.theme.logoTrace
+            }
+        }
+
+        Item { width: 1; height: 8 }
+
+        SideBarButton {
+            objectName: "shootingTab"
+            selected: true
+            accessibleName: qsTr("Shooting")
+
+            SvgIcon {
+                anchors.centerIn: parent
+                width: 28; height: 28
+                source: "shooting.svg"
+                color: App.theme.textPrimary
+            }
+        }
+
+        SideBarButton {
+            objectName: "deviceTab"
+            accessibleName: App.sideBar.deviceReady ? qsTr("Target: ready") : qsTr("Target: not ready")
+            onActivated: bar.deviceTabTapped()
+
+            SvgIcon {
+                anchors.centerIn: parent
+                width: 28; height: 28
+                source: "electronic-target-frame.svg"
+                color: App.theme.textSecondary
+            }
+            SvgIcon {
+                objectName: "deviceTabCenter"
+                anchors.centerIn: parent
+                width: 28; height: 28
+                source: "electronic-target-center.svg"
+                color: App.sideBar.deviceReady ? App.theme.success : App.theme.error
+            }
+        }
+
+        SideBarButton {
+            objectName: "settingsTab"
+            accessibleName: qsTr("Settings")
+            onActivated: bar.settingsTabTapped()
+
+            SvgIcon {
+                anchors.centerIn: parent
+                width: 28; height: 28
+                source: "settings.svg"
+                color: App.theme.textSecondary
+            }
+        }
+    }
+}

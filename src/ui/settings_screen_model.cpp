@@ -1,0 +1,92 @@
+#include "ui/settings_screen_model.h"
+
+#include <QVariantMap>
+
+#include "core/app_diagnostics.h"
+#include "settings/app_texts.h"
+#include "settings/display_settings_holder.h"
+#include "settings/settings_holder.h"
+#include "ui/holder_providers.h"
+
+namespace tavik {
+
+namespace {
+
+QVariantMap listItem(const QString& label, bool selected, const QVariant& value) {
+    return {{QStringLiteral("label"), label},
+            {QStringLiteral("icon"), QString()},
+            {QStringLiteral("selected"), selected},
+            {QStringLiteral("value"), value}};
+}
+
+constexpr std::array kShotDisplayModes{ShotDisplayMode::singleShot, ShotDisplayMode::wholeSerie};
+
+}  // namespace
+
+SettingsScreenModel::SettingsScreenModel(ServiceRegistry& registry, AppTexts& texts,
+                                         QObject* parent)
+    : QObject(parent),
+      m_registry(registry),
+      m_texts(texts),
+      m_version(registry.get<AppDiagnostics>().versionText()) {
+    m_settings = provideSettingsHolder(registry).watch([this](const SettingsState& state) {
+        m_theme = state.theme.type;
+        Q_EMIT changed();
+    });
+    m_display =
+        provideDisplaySettingsHolder(registry).watch([this](const DisplaySettingsState& state) {
+            m_shotDisplay = state.settings.shotDisplayMode;
+            Q_EMIT changed();
+        });
+    connect(&m_texts, &AppTexts::languageChanged, this, &SettingsScreenModel::changed);
+}
+
+QString SettingsScreenModel::languageName() const {
+    return m_texts.languageName(m_texts.locale());
+}
+
+QString SettingsScreenModel::shotDisplayName() const {
+    return m_texts.shotDisplayModeName(m_shotDisplay);
+}
+
+QVariantList SettingsScreenModel::languageItems() const {
+    QVariantList items;
+    for (const AppLocale locale : kSupportedLocales) {
+        items.append(
+            listItem(m_texts.languageName(locale), locale == m_texts.locale(), localeCode(locale)));
+    }
+    return items;
+}
+
+QVariantList SettingsScreenModel::shotDisplayItems() const {
+    QVariantList items;
+    for (std::size_t i = 0; i < kShotDisplayModes.size(); ++i) {
+        items.append(listItem(m_texts.shotDisplayModeName(kShotDisplayModes[i]),
+                              kShotDisplayModes[i] == m_shotDisplay, static_cast<int>(i)));
+    }
+    return items;
+}
+
+void SettingsScreenModel::chooseTheme(bool dark) {
+    const TavikThemeType wanted = dark ? TavikThemeType::dark : TavikThemeType::light;
+    if (wanted == m_theme) {
+        return;
+    }
+    provideSettingsHolder(m_registry).add(SetTheme{wanted});
+}
+
+void SettingsScreenModel::chooseLanguage(const QString& code) {
+    if (const auto locale = localeFromCode(code)) {
+        provideSettingsHolder(m_registry).add(SetLocale{*locale});
+    }
+}
+
+void SettingsScreenModel::chooseShotDisplay(int mode) {
+    if (mode < 0 || mode >= static_cast<int>(kShotDisplayModes.size())) {
+        return;
+    }
+    provideDisplaySettingsHolder(m_registry)
+        .add(SetShotDisplayMode{kShotDisplayModes[static_cast<std::size_t>(mode)]});
+}
+
+}  // namespace tavik

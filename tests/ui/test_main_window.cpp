@@ -1,0 +1,223 @@
+// The window: the logo's hidden export, the device tab, the sheets and the settings sheet,
+// driven through the items a user touches.
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "devices/device_connection_holder.h"
+#include "devices/device_fixtures.h"
+#include "devices/device_list_holder.h"
+#include "settings/preference_keys.h"
+#include "settings/settings_holder.h"
+#include "simulator/target_simulator.h"
+#include "ui/holder_providers.h"
+#include "ui/notification_model.h"
+#include "ui/side_bar_model.h"
+#include "ui/theme_model.h"
+#include "ui_rig.h"
+
+using namespace tavik;
+using uitest::Rig;
+
+namespace {
+
+QColor colourOf(QQuickItem* item) {
+    return item->property("color").value<QColor>();
+}
+
+QVariantMap listItem(const QString& label, bool selected = false) {
+    return {{QStringLiteral("label"), label},
+            {QStringLiteral("icon"), QString()},
+            {QStringLiteral("selected"), selected}};
+}
+
+QString storedPreference(const Rig& rig, const QString& key) {
+    return QSettings(rig.options().preferencesFile, QSettings::IniFormat).value(key).toString();
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Five taps, each less than a second after the one before, save the log; a gap of a second
+    // starts the count again.
+    void logoGestureSavesTheLog() {
+        Rig rig;
+        qint64 now = 0;
+        SideBarModel& sideBar = *rig.app().sideBar();
+        sideBar.setClock([&now] { return now; });
+        QSignalSpy finished(&sideBar, &SideBarModel::exportFinished);
+        QQuickItem* logo = rig.item(QStringLiteral("logo"));
+        QVERIFY(logo);
+
+        for (int i = 0; i < 4; ++i) {
+            now += 100;
+            rig.click(logo);
+        }
+        now += 1001;
+        rig.click(logo);
+        // The export would show its first notification at once.
+        QVERIFY(!rig.app().notifications()->shown());
+        QCOMPARE(finished.count(), 0);
+
+        for (int i = 0; i < 4; ++i) {
+            now += 999;
+            rig.click(logo);
+        }
+        QTRY_COMPARE(finished.count(), 1);
+        const QString path = finished.first().first().toString();
+        QVERIFY(QFileInfo(path).absolutePath().startsWith(QDir(rig.home()).absolutePath()));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(rig.app().notifications()->text(), QStringLiteral("File Saved As: ") + path);
+        QCOMPARE(rig.app().notifications()->actionLabel(), QStringLiteral("Show"));
+        QVERIFY(rig.item(QStringLiteral("notificationAction")));
+    }
+
+    // The device tab's centre: error without a ready device, success once the device is ready.
+    // With no device a tap starts the search and opens its sheet; Esc closes the sheet and
+    // stops the search.
+    void deviceTab() {
+        Rig rig;
+        QQuickItem* centre = rig.item(QStringLiteral("deviceTabCenter"));
+        QVERIFY(centre);
+        ThemeModel& theme = *rig.app().theme();
+        QCOMPARE(colourOf(centre), theme.error());
+
+        rig.click(rig.item(QStringLiteral("deviceTab")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("deviceSearchSheet")));
+        auto& list = provideDeviceListHolder(rig.registry);
+        QTRY_VERIFY(std::holds_alternative<DeviceSearchRunning>(list.state()));
+        rig.key(Qt::Key_Escape);
+        QTRY_COMPARE(rig.openSheets(), 0);
+        QTRY_VERIFY(std::holds_alternative<DeviceSearchStopped>(list.state()));
+
+        sim::TargetSimulator target(sim::TargetSimulatorConfig{});
+        target.start();
+        provideDeviceConnectionHolder(rig.registry)
+            .add(ConnectDevice{test::targetRecord(target.tcpPort())});
+        QTRY_VERIFY_WITH_TIMEOUT(rig.app().sideBar()->deviceReady(), 10000);
+        QTRY_COMPARE(colourOf(centre), theme.success());
+
+        // With a device the tab opens the device sheet instead of the search.
+        rig.click(rig.item(QStringLiteral("deviceTab")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("deviceSheet")));
+        QVERIFY(!rig.item(QStringLiteral("deviceSearchSheet")));
+    }
+
+    // A list sheet is exactly title bar + rows + bottom inset high, never higher than the
+    // window less 50 px; a tap on a row hands the row to the action.
+    void listSheetHeight() {
+        Rig rig({1000, 700});
+        QQuickItem* host = rig.item(QStringLiteral("sheetHost"));
+        QVariantList chosen;
+        const QVariantList items{listItem(QStringLiteral("One")),
+                                 listItem(QStringLiteral("Two"), true),
+                                 listItem(QStringLiteral("Three"))};
+        QVariant sheet;
+        QVERIFY(QMetaObject::invokeMethod(
+            host, "openList", Q_RETURN_ARG(QVariant, sheet),
+            Q_ARG(QVariant, QStringLiteral("Three")), Q_ARG(QVariant, items),
+            Q_ARG(QVariant, QStringLiteral("textOnly")), Q_ARG(QVariant, QVariant()),
+            Q_ARG(QVariant, QVariant())));
+        rig.settleSheets();
+        QQuickItem* panel = rig.item(QStringLiteral("sheetPanel"));
+        QVERIFY(panel);
+        QCOMPARE(panel->height(), 56.0 + 3 * 48.0 + 24.0);
+        QCOMPARE(panel->y() + panel->height(), 700.0);
+        QCOMPARE(panel->width(), 375.0);
+
+        rig.window()->resize(1000, 200);
+        QTRY_COMPARE(panel->height(), 150.0);
+        rig.window()->resize(300, 700);
+        QTRY_COMPARE(panel->width(), 300.0);
+    }
+
+    // The tile of the theme in use writes nothing; the other one switches and is stored.
+    void themeTiles() {
+        Rig rig;
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        auto& settings = provideSettingsHolder(rig.registry);
+        QCOMPARE(settings.state().theme.type, TavikThemeType::dark);
+
+        rig.click(rig.item(QStringLiteral("darkThemeTile")));
+        QVERIFY(settings.isIdle());
+        QCOMPARE(storedPreference(rig, PreferenceKeys::theme), QString());
+
+        rig.click(rig.item(QStringLiteral("lightThemeTile")));
+        QTRY_COMPARE(settings.state().theme.type, TavikThemeType::light);
+        QCOMPARE(storedPreference(rig, PreferenceKeys::theme), QStringLiteral("light"));
+        QTRY_COMPARE(rig.app().theme()->surface(), ThemePalette::light().surface);
+        QCOMPARE(rig.openSheets(), 1);
+    }
+
+    // Choosing Russian switches every visible text at once, the settings sheet's own included,
+    // and leaves the settings sheet open.
+    void russianSwitchesEveryText() {
+        Rig rig;
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        const QStringList english{QStringLiteral("Settings"),     QStringLiteral("Language"),
+                                  QStringLiteral("Interface"),    QStringLiteral("Theme"),
+                                  QStringLiteral("Dark"),         QStringLiteral("Light"),
+                                  QStringLiteral("Shot Display"), QStringLiteral("Display"),
+                                  QStringLiteral("Single Shot"),  QStringLiteral("Whole Serie"),
+                                  QStringLiteral("About"),        QStringLiteral("Version"),
+                                  QStringLiteral("English")};
+        const QStringList before = rig.visibleTexts();
+        qInfo() << before;
+        for (const char* text : {"Settings", "Language", "Interface", "Theme", "Dark", "Light",
+                                 "Shot Display", "Display", "About", "Version", "English"}) {
+            QVERIFY2(before.contains(QString::fromUtf8(text)), text);
+        }
+
+        rig.click(rig.item(QStringLiteral("languageRow")));
+        rig.settleSheets();
+        QCOMPARE(rig.openSheets(), 2);
+        rig.click(rig.item(QStringLiteral("listSheetRow1")));
+        QTRY_COMPARE(rig.openSheets(), 1);
+        QTRY_VERIFY(rig.visibleTexts().contains(QStringLiteral("Настройки")));
+
+        const QStringList after = rig.visibleTexts();
+        for (const QString& text : english) {
+            QVERIFY2(!after.contains(text), qPrintable(text));
+        }
+        for (const char* text :
+             {"Настройки", "Язык", "Русский", "Интерфейс", "Тема", "Темная", "Светлая",
+              "Отображение пробоин", "Отображение", "О программе", "Версия", "26.3.0"}) {
+            QVERIFY2(after.contains(QString::fromUtf8(text)), text);
+        }
+        QCOMPARE(storedPreference(rig, PreferenceKeys::currentLocale), QStringLiteral("ru"));
+    }
+
+    // The notification bar is 500 px wide on wide windows and keeps 20 px from the edges of
+    // narrow ones.
+    void notificationWidth_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("x");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("narrow") << 400 << 20.0 << 360.0;
+        QTest::newRow("wide") << 1200 << 350.0 << 500.0;
+    }
+    void notificationWidth() {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, x);
+        QFETCH(qreal, width);
+        Rig rig({windowWidth, 600});
+        rig.app().notifications()->show(QStringLiteral("File Saved As: /somewhere"));
+        QQuickItem* bar = rig.item(QStringLiteral("notificationBar"));
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->x(), x);
+        QCOMPARE(bar->width(), width);
+        QCOMPARE(bar->y() + bar->height(), 600.0 - 24.0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

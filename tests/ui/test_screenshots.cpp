@@ -1,0 +1,66 @@
+// Renders the screens that the README shows, light and dark, English and Russian, into the
+// folder named by TAVIK_SCREENSHOT_DIR (the build folder's "screenshots" when unset), and
+// checks that each picture holds the screen: the window's size and the sheet's own colours.
+
+#include <QDir>
+#include <QTest>
+
+#include "settings/preference_keys.h"
+#include "ui/theme_model.h"
+#include "ui_rig.h"
+
+using namespace tavik;
+using uitest::Rig;
+
+namespace {
+
+QString screenshotFolder() {
+    const QString named = qEnvironmentVariable("TAVIK_SCREENSHOT_DIR");
+    const QString folder =
+        named.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("screenshots")) : named;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
+class TestScreenshots : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settingsSheet_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("locale");
+        for (const char* theme : {"light", "dark"}) {
+            for (const char* locale : {"en", "ru"}) {
+                QTest::addRow("%s-%s", theme, locale)
+                    << QString::fromLatin1(theme) << QString::fromLatin1(locale);
+            }
+        }
+    }
+    void settingsSheet() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        Rig rig({1280, 800}, [&](PreferencesStore& store) {
+            QCoro::waitFor(store.setString(PreferenceKeys::theme, theme));
+            QCoro::waitFor(store.setString(PreferenceKeys::currentLocale, locale));
+        });
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        const QImage picture = rig.grab();
+        QCOMPARE(picture.size(), QSize(1280, 800));
+        // The sheet's panel in the middle of the bottom edge, the side bar at the left.
+        QQuickItem* panel = rig.item(QStringLiteral("sheetPanel"));
+        QVERIFY(panel);
+        const QPointF inside = panel->mapToScene(QPointF(8, panel->height() - 4));
+        QCOMPARE(picture.pixelColor(inside.toPoint()), rig.app().theme()->surface());
+        const QString file = QDir(screenshotFolder())
+                                 .filePath(QStringLiteral("settings-%1-%2.png").arg(theme, locale));
+        QVERIFY(picture.save(file));
+        qInfo().noquote() << "Saved" << file;
+    }
+};
+
+QTEST_MAIN(TestScreenshots)
+#include "test_screenshots.moc"
