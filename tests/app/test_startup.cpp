@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "core/app_diagnostics.h"
 #include "core/failures.h"
@@ -23,6 +22,7 @@
 #include "settings/theme_store.h"
 #include "targets/catalogue.h"
 #include "transport/log_capture.h"
+#include "ui/holder_providers.h"
 
 using namespace tavik;
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "devices/device_connection_holder.h"
 #include "devices/device_list_holder.h"
@@ -30,6 +29,7 @@
 #include "simulator/target_simulator.h"
 #include "transport/async_wait.h"
 #include "transport/log_capture.h"
+#include "ui/holder_providers.h"
 
 namespace tavik::e2e {
 

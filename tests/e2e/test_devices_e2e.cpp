@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "devices/create_device.h"
 #include "devices/device_connection_holder.h"
@@ -30,6 +29,7 @@
 #include "simulator/target_simulator.h"
 #include "targets/catalogue.h"
 #include "transport/async_wait.h"
+#include "ui/holder_providers.h"
 
 using namespace tavik;
 using tavik::e2e::holds;

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "ui/holder_providers.h"
 #include "app/startup.h"
 #include "devices/create_device.h"
 #include "devices/device_manager.h"
@@ -30,6 +29,7 @@
 #include "simulator/target_simulator.h"
 #include "transport/async_wait.h"
 #include "transport/log_capture.h"
+#include "ui/holder_providers.h"
 
 using namespace tavik;
 
