@@ -9,6 +9,7 @@
 #include "devices/device_connection_holder.h"
 #include "devices/device_fixtures.h"
 #include "devices/device_list_holder.h"
+#include "session/session_holder.h"
 #include "settings/preference_keys.h"
 #include "settings/settings_holder.h"
 #include "simulator/target_simulator.h"
@@ -82,6 +83,11 @@ private Q_SLOTS:
     // stops the search.
     void deviceTab() {
         Rig rig;
+        // The window asks for the connection holder (the device tab) and the session holder
+        // (the shooting page) at once; the device list only when the search starts.
+        QVERIFY(rig.registry.isBuilt<DeviceConnectionHolder>());
+        QVERIFY(rig.registry.isBuilt<SessionHolder>());
+        QVERIFY(!rig.registry.isBuilt<DeviceListHolder>());
         QQuickItem* centre = rig.item(QStringLiteral("deviceTabCenter"));
         QVERIFY(centre);
         ThemeModel& theme = *rig.app().theme();
@@ -132,10 +138,48 @@ private Q_SLOTS:
         QCOMPARE(panel->y() + panel->height(), 700.0);
         QCOMPARE(panel->width(), 375.0);
 
+        // Dragging the title bar down far enough closes the sheet.
+        const QPoint grip = panel->mapToScene(QPointF(panel->width() / 2, 20)).toPoint();
+        QTest::mousePress(rig.window(), Qt::LeftButton, {}, grip);
+        for (int dy = 20; dy <= 160; dy += 20) {
+            QTest::mouseMove(rig.window(), grip + QPoint(0, dy));
+            if (dy == 40) {
+                QTRY_VERIFY(rig.item(QStringLiteral("sheet"))->property("dragOffset").toReal() > 0);
+            }
+        }
+        QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, grip + QPoint(0, 160));
+        QTRY_COMPARE(rig.openSheets(), 0);
+
+        QVERIFY(QMetaObject::invokeMethod(
+            host, "openList", Q_RETURN_ARG(QVariant, sheet),
+            Q_ARG(QVariant, QStringLiteral("Three")), Q_ARG(QVariant, items),
+            Q_ARG(QVariant, QStringLiteral("textOnly")), Q_ARG(QVariant, QVariant()),
+            Q_ARG(QVariant, QVariant())));
+        rig.settleSheets();
+        panel = rig.item(QStringLiteral("sheetPanel"));
         rig.window()->resize(1000, 200);
         QTRY_COMPARE(panel->height(), 150.0);
         rig.window()->resize(300, 700);
         QTRY_COMPARE(panel->width(), 300.0);
+    }
+
+    // Pulling the settings list down past its top drags the whole sheet, and closes it.
+    void listPulledPastItsTopDragsTheSheet() {
+        Rig rig;
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        QQuickItem* row = rig.item(QStringLiteral("versionRow"));
+        const QPoint start = row->mapToScene(QPointF(row->width() / 2, 10)).toPoint();
+        QTest::mousePress(rig.window(), Qt::LeftButton, {}, start);
+        bool dragged = false;
+        for (int dy = 10; dy <= 200; dy += 10) {
+            QTest::mouseMove(rig.window(), start + QPoint(0, dy), 16);
+            dragged = dragged ||
+                      rig.item(QStringLiteral("sheet"))->property("dragOffset").toReal() > 0;
+        }
+        QVERIFY(dragged);
+        QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, start + QPoint(0, 200));
+        QTRY_COMPARE(rig.openSheets(), 0);
     }
 
     // The tile of the theme in use writes nothing; the other one switches and is stored.
@@ -171,7 +215,6 @@ private Q_SLOTS:
                                   QStringLiteral("About"),        QStringLiteral("Version"),
                                   QStringLiteral("English")};
         const QStringList before = rig.visibleTexts();
-        qInfo() << before;
         for (const char* text : {"Settings", "Language", "Interface", "Theme", "Dark", "Light",
                                  "Shot Display", "Display", "About", "Version", "English"}) {
             QVERIFY2(before.contains(QString::fromUtf8(text)), text);

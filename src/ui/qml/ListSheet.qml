@@ -27,6 +27,8 @@ FocusScope {
         clip: true
         focus: true
         keyNavigationEnabled: true
+        // Vertical even when everything fits, so a pull down past the top drags the sheet.
+        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         boundsMovement: Flickable.StopAtBounds
         model: listSheet.items

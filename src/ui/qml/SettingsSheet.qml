@@ -21,6 +21,8 @@ FocusScope {
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
         contentHeight: column.implicitHeight + 24
         clip: true
+        // Vertical even when everything fits, so a pull down past the top drags the sheet.
+        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         boundsMovement: Flickable.StopAtBounds
 

@@ -75,13 +75,6 @@ FocusScope {
             anchors.fill: parent
         }
 
-        DragHandler {
-            id: drag
-            target: null
-            xAxis.enabled: false
-            onTranslationChanged: sheet.dragOffset = Math.max(0, translation.y)
-            onActiveChanged: if (!active) sheet.releaseDrag(centroid.velocity.y)
-        }
 
         Loader {
             id: loader
@@ -93,6 +86,20 @@ FocusScope {
                     item[key] = sheet.contentProperties[key]
                 // Every sheet content has a `sheet` property: the sheet that holds it.
                 item.sheet = sheet
+            }
+        }
+
+        // The handle and title strip drags the sheet; below it the content's own list drags it
+        // once pulled past its top (so a long list still scrolls).
+        Item {
+            objectName: "sheetGrip"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 56
+            DragHandler {
+                target: null
+                xAxis.enabled: false
+                onTranslationChanged: sheet.dragOffset = Math.max(0, translation.y)
+                onActiveChanged: if (!active) sheet.releaseDrag(centroid.velocity.y)
             }
         }
     }

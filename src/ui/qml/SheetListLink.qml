@@ -11,7 +11,8 @@ QtObject {
         target: link.list
         function onVerticalOvershootChanged() {
             if (link.sheet && link.list.dragging && link.list.verticalOvershoot < 0)
-                link.sheet.dragOffset = -link.list.verticalOvershoot
+                // A list dragged past its bounds moves half as far as the pointer.
+                link.sheet.dragOffset = -2 * link.list.verticalOvershoot
         }
         function onDraggingChanged() {
             if (link.sheet && !link.list.dragging && link.sheet.dragOffset > 0)
