@@ -194,6 +194,7 @@ TargetFacePainter::TargetFacePainter(QPainter& painter, const QRectF& targetArea
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     m_painter.setTransform(fitToContain(worldRectMm(target), targetArea), true);
+    m_faceTransform = m_painter.worldTransform();
 }
 
 TargetFacePainter::~TargetFacePainter() {
@@ -203,6 +204,7 @@ TargetFacePainter::~TargetFacePainter() {
 void TargetFacePainter::paintElements(const TargetColours& colours) {
     const std::shared_ptr<const FaceGeometry> geometry =
         geometryFor(m_target, m_painter.font().family());
+    m_painter.setWorldTransform(m_faceTransform);
     for (const ElementPaint& paint : geometry->paints) {
         if (paint.text) {
             if (paint.fillType != TargetColorType::transparent) {
@@ -227,20 +229,41 @@ void TargetFacePainter::paintElements(const TargetColours& colours) {
 
 void TargetFacePainter::setShotStyle(const QColor& fill, const QColor& outline,
                                      double outlineWidth) {
-    m_painter.setBrush(fill);
-    if (outlineWidth > 0.0 && std::isfinite(outlineWidth)) {
-        m_painter.setPen(QPen(outline, outlineWidth));
-    } else {
-        m_painter.setPen(Qt::NoPen);
-    }
+    m_shotFill = QBrush(fill);
+    m_shotOutline = QBrush(outline);
+    m_shotOutlineWidth = outlineWidth > 0.0 && std::isfinite(outlineWidth) ? outlineWidth : 0.0;
+    m_marksUntransformed = m_faceTransform.type() <= QTransform::TxScale &&
+                           std::abs(m_faceTransform.m11()) == std::abs(m_faceTransform.m22());
+    m_painter.setWorldTransform(m_marksUntransformed ? QTransform() : m_faceTransform);
+    m_painter.setPen(Qt::NoPen);
 }
 
 void TargetFacePainter::paintShotMark(double x, double y, double caliber) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(caliber) || !(caliber > 0.0)) {
         return;
     }
-    const double radius = caliber / 2.0;
-    m_painter.drawEllipse(QPointF(x, y), radius, radius);
+    QPointF centre(x, y);
+    double radius = caliber / 2.0;
+    double outline = m_shotOutlineWidth;
+    if (m_marksUntransformed) {
+        const double scale = std::abs(m_faceTransform.m11());
+        centre = m_faceTransform.map(centre);
+        radius *= scale;
+        outline *= scale;
+    }
+    // The outline is a disc under the fill's disc rather than a stroke: the
+    // same pixels for the opaque colours of the face, at a fraction of the
+    // cost of stroking each of a long session's holes.
+    const double inner = radius - outline / 2.0;
+    if (outline > 0.0) {
+        const double outer = radius + outline / 2.0;
+        m_painter.setBrush(m_shotOutline);
+        m_painter.drawEllipse(centre, outer, outer);
+    }
+    if (inner > 0.0) {
+        m_painter.setBrush(m_shotFill);
+        m_painter.drawEllipse(centre, inner, inner);
+    }
 }
 
 QPainterPath sightingMarkerPath(const QSizeF& box, double width, double height) {

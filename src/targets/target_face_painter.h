@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,6 +63,16 @@ public:
 private:
     QPainter& m_painter;
     const TargetDefinition& m_target;
+    // Face millimetres to the painter's world coordinates, as the caller's
+    // transform and the fit into the target area make them.
+    QTransform m_faceTransform;
+    // Holes are drawn straight in world coordinates, with the face transform
+    // applied to their centre and size, when it only scales uniformly and
+    // moves: the rasteriser is several times faster on untransformed circles.
+    bool m_marksUntransformed = false;
+    QBrush m_shotFill;
+    QBrush m_shotOutline;
+    double m_shotOutlineWidth = 0.0;
 };
 
 // The whole face with its shots: the elements, then a mark in shotFill for

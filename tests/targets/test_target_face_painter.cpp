@@ -255,19 +255,55 @@ private Q_SLOTS:
     }
 
     void currentShotIsDrawnOnce() {
-        // With a half-transparent fill a second coat would show; the theme's
-        // colours are opaque, these are only for the test.
+        // With a half-transparent fill a second coat would show. The theme's
+        // colours are opaque; these are only for the test, on holes without
+        // an outline (which would show through such a fill).
         TargetColours colours = TargetColours::light();
         colours.currentShotFill = QColor(0, 0, 0, 128);
         QImage once(1, 1, QImage::Format_ARGB32);
         once.fill(colours.white);
         QPainter(&once).fillRect(0, 0, 1, 1, colours.currentShotFill);
 
-        const TargetDefinition target = blankFace(100);
+        const TargetDefinition target = blankFace(100, 0.0);
         const std::vector<Shot> shots{shot(-20, 0, 1), shot(20, 0, 2)};
         const QImage image =
             render(target, {200, 200}, shots, shot(20, 0, 2), std::nullopt, colours);
         COMPARE_PIXEL(pixelAt(image, target, {20, 0}), once.pixel(0, 0));
+    }
+
+    void marksFollowTheCallersTransform_data() {
+        QTest::addColumn<QTransform>("transform");
+        QTest::newRow("none") << QTransform();
+        QTest::newRow("zoom 2 about the centre") << zoomAbout({100, 100}, 2.0);
+        QTest::newRow("mirrored") << QTransform(-1, 0, 0, 1, 200, 0);
+        QTest::newRow("turned a quarter")
+            << QTransform().translate(100, 100).rotate(90).translate(-100, -100);
+        QTest::newRow("squeezed") << QTransform::fromScale(1.0, 0.5);
+    }
+    void marksFollowTheCallersTransform() {
+        QFETCH(QTransform, transform);
+        const TargetDefinition target = blankFace(100);
+        const TargetColours colours = TargetColours::light();
+        QImage image(200, 200, QImage::Format_ARGB32);
+        image.fill(kUnpainted);
+        {
+            QPainter painter(&image);
+            painter.setTransform(transform);
+            paintTargetFace(painter, QRectF(0, 0, 200, 200), target,
+                            std::vector<Shot>{shot(20, 10, 1), shot(-20, 10, 2)}, shot(-20, 10, 2),
+                            std::nullopt, colours);
+        }
+        const QTransform toImage =
+            fitToContain(worldRectMm(target), QRectF(0, 0, 200, 200)) * transform;
+        const auto pixel = [&](QPointF facePoint) {
+            const QPoint p = toImage.map(facePoint).toPoint();
+            return image.pixel(p);
+        };
+        COMPARE_PIXEL(pixel({20, 10}), colours.shotFill.rgb());
+        COMPARE_PIXEL(pixel({-20, 10}), colours.currentShotFill.rgb());
+        COMPARE_PIXEL(pixel({0, -20}), colours.white.rgb());
+        // Beyond the hole and its outline (5.25 mm from its centre).
+        COMPARE_PIXEL(pixel({20, 10 - 7.5}), colours.white.rgb());
     }
 
     void currentShotOutsideTheListIsNotDrawn() {
