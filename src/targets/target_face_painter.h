@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 #include <concepts>
 #include <cstddef>
 #include <optional>
@@ -87,6 +88,17 @@ void paintTargetFace(QPainter& painter, const QRectF& targetArea, const TargetDe
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
                      std::optional<double> zoom, const TargetColours& colours);
 
+// The shooting screen's interactive face: fitted into `area`, zoomed by
+// `zoom` about the area's centre and moved by `pan` (interactiveViewTransform;
+// keep the pan within clampPan), clipped to the area, with the marks'
+// outlines thinned by the zoom.
+template <std::ranges::input_range Shots>
+requires PaintableShot<std::ranges::range_value_t<Shots>>
+void paintTargetView(QPainter& painter, const QRectF& area, const TargetDefinition& target,
+                     const Shots& shots,
+                     const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
+                     double zoom, QPointF pan, const TargetColours& colours);
+
 // The series cards' face: fitted into `card`, zoomed in to the target's
 // bounds width about the card's centre (cardTransform), clipped to the card;
 // marks at their zoom-1 outline width.
@@ -131,6 +143,21 @@ void paintTargetFace(QPainter& painter, const QRectF& targetArea, const TargetDe
         face.setShotStyle(colours.currentShotFill, colours.shotOutline, outline);
         face.paintShotMark(currentShot->x, currentShot->y, currentShot->caliber);
     }
+}
+
+template <std::ranges::input_range Shots>
+requires PaintableShot<std::ranges::range_value_t<Shots>>
+void paintTargetView(QPainter& painter, const QRectF& area, const TargetDefinition& target,
+                     const Shots& shots,
+                     const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
+                     double zoom, QPointF pan, const TargetColours& colours) {
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    // Applied before the caller's transform: fit, zoom about the centre, pan.
+    painter.setTransform(
+        zoomAbout(area.center(), zoom) * QTransform::fromTranslate(pan.x(), pan.y()), true);
+    paintTargetFace(painter, area, target, shots, currentShot, zoom, colours);
+    painter.restore();
 }
 
 template <std::ranges::input_range Shots>

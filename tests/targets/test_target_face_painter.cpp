@@ -336,6 +336,33 @@ private Q_SLOTS:
         COMPARE_PIXEL(atTwice.pixel(153, 100), colours.white.rgb());
     }
 
+    void interactiveViewZoomsPansAndClips() {
+        // 20 mm card in a 160 px area: 8 px/mm, 16 px/mm at zoom 2. The 2 mm
+        // outline of zoom 1 is 1 mm at zoom 2: 16 px either way.
+        const TargetDefinition target = blankFace(20, 2.0);
+        const TargetColours colours = TargetColours::light();
+        const QRectF area(20, 20, 160, 160);
+        const QPointF pan(10, -5);
+        QImage image(200, 200, QImage::Format_ARGB32);
+        image.fill(kUnpainted);
+        {
+            QPainter painter(&image);
+            paintTargetView(painter, area, target, std::vector<Shot>{shot(1, 0, 1, 4.0)},
+                            std::nullopt, 2.0, pan, colours);
+        }
+        const QPoint centre =
+            interactiveViewTransform(target, area, 2.0, pan).map(QPointF(1, 0)).toPoint();
+        QCOMPARE(centre, QPoint(126, 95));
+        // Radius 32 px; outline 24 … 40 px from the centre.
+        COMPARE_PIXEL(image.pixel(centre + QPoint(20, 0)), colours.shotFill.rgb());
+        COMPARE_PIXEL(image.pixel(centre + QPoint(30, 0)), colours.shotOutline.rgb());
+        COMPARE_PIXEL(image.pixel(centre + QPoint(44, 0)), colours.white.rgb());
+        // The zoomed card reaches beyond the area, which clips it.
+        COMPARE_PIXEL(image.pixel(25, 95), colours.white.rgb());
+        COMPARE_PIXEL(image.pixel(15, 95), kUnpainted);
+        COMPARE_PIXEL(image.pixel(185, 95), kUnpainted);
+    }
+
     void cardIsZoomedToTheBoundsAndClipped() {
         const TargetDefinition& pistol = shipped("10 m Air Pistol");
         const TargetColours colours = TargetColours::light();
