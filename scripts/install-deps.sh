@@ -15,6 +15,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   fonts-lato
   iproute2 avahi-daemon avahi-utils dbus
+  qt6-qpa-plugins
   xvfb xauth
 )
 

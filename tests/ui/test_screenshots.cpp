@@ -48,6 +48,8 @@ private Q_SLOTS:
         rig.click(rig.item(QStringLiteral("settingsTab")));
         rig.settleSheets();
         QTRY_VERIFY(!rig.app().theme()->isChanging());
+        // The pointer leaves the window, so no control shows its hover.
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
         const QImage picture = rig.grab();
         QCOMPARE(picture.size(), QSize(1280, 800));
         // The sheet's panel in the middle of the bottom edge, the side bar at the left.

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Renders the screenshots that the README shows into docs/screenshots/ (offscreen, software
+# rasteriser): the window with the settings sheet open, light and dark, English and Russian.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target test_screenshots
+mkdir -p docs/screenshots
+TAVIK_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
+  build/dev/tests/test_screenshots
