@@ -44,16 +44,16 @@ private Q_SLOTS:
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
             QQuickWindow* window = failureWindow();
-            if (!window) {
+            if (!window || !window->isExposed()) {
                 return;
             }
             auto* text = window->findChild<QQuickItem*>(QStringLiteral("startupFailureText"));
             shown = text ? text->property("text").toString() : QString();
             auto* close = window->findChild<QQuickItem*>(QStringLiteral("startupFailureClose"));
-            if (!close) {
+            if (!close || close->width() <= 0) {
                 return;
             }
-            poll.stop();
+            // Clicked again on the next tick should a click come before the window takes it.
             closedByUser = true;
             QTest::mouseClick(
                 window, Qt::LeftButton, {},
@@ -63,6 +63,7 @@ private Q_SLOTS:
 
         ServiceRegistry registry;
         const int code = runProgram(registry, options);
+        poll.stop();
         registry.clear();
         QCOMPARE(code, 1);
         QVERIFY(closedByUser);
