@@ -21,7 +21,6 @@ namespace tavik {
 namespace {
 
 AppModel* g_current = nullptr;
-[[maybe_unused]] void (*const g_registerUiTypes)() = &qml_register_types_Tavik_Ui;
 
 }  // namespace
 
@@ -43,6 +42,10 @@ AppModel::~AppModel() {
 }
 
 void AppModel::setCurrent(AppModel* model) {
+    // A read the optimiser must keep: it links the registration of the module's types (which
+    // registers them as the program starts) into every program that builds the window.
+    void (*volatile registration)() = &qml_register_types_Tavik_Ui;
+    Q_UNUSED(registration);
     g_current = model;
 }
 
