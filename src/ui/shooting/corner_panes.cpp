@@ -23,8 +23,8 @@ PaneMode scoreMode(ScoreCornerPaneMode mode, const Session& session, const AppTe
     QString text;
     if (session.currentShot) {
         const double score = session.currentShot->score;
-        text = mode == ScoreCornerPaneMode::decimal ? oneDecimalText(score)
-                                                    : integerScoreText(score);
+        text =
+            mode == ScoreCornerPaneMode::decimal ? oneDecimalText(score) : integerScoreText(score);
     }
     return {texts.scorePaneCaption(), {{true, text}}};
 }
@@ -51,8 +51,7 @@ PaneMode seriesSumMode(SeriesSumCornerPaneMode mode, const Session& session,
     return result;
 }
 
-PaneMode matchSumMode(MatchSumCornerPaneMode mode, const Session& session,
-                      const AppTexts& texts) {
+PaneMode matchSumMode(MatchSumCornerPaneMode mode, const Session& session, const AppTexts& texts) {
     const std::optional<ScoreTotals> totals =
         session.matchSeries ? session.matchSeries->totals : std::nullopt;
     const QString text = mode == MatchSumCornerPaneMode::matchDecimal ? decimalSumText(totals)
@@ -103,15 +102,15 @@ DisplaySettingsEvent paneTapEvent(CornerPane pane, const DisplaySettings& settin
     return SetScoreCornerPaneMode{nextMode(settings.scoreCornerPaneMode)};
 }
 
-PaneMode paneMode(CornerPane pane, int modeIndex, const Session& session,
-                  std::size_t shownSeries, const AppTexts& texts) {
+PaneMode paneMode(CornerPane pane, int modeIndex, const Session& session, std::size_t shownSeries,
+                  const AppTexts& texts) {
     const int index = wrapped(modeIndex, paneModeCount(pane));
     switch (pane) {
         case CornerPane::score:
             return scoreMode(static_cast<ScoreCornerPaneMode>(index), session, texts);
         case CornerPane::seriesSum:
-            return seriesSumMode(static_cast<SeriesSumCornerPaneMode>(index), session,
-                                 shownSeries, texts);
+            return seriesSumMode(static_cast<SeriesSumCornerPaneMode>(index), session, shownSeries,
+                                 texts);
         case CornerPane::matchSum:
             return matchSumMode(static_cast<MatchSumCornerPaneMode>(index), session, texts);
     }

@@ -43,8 +43,7 @@ class ShootingPageModel : public QObject {
     Q_PROPERTY(QString exerciseText READ exerciseText NOTIFY textsChanged)
 
 public:
-    ShootingPageModel(const AppTexts& texts, ShootingCommands commands,
-                      QObject* parent = nullptr);
+    ShootingPageModel(const AppTexts& texts, ShootingCommands commands, QObject* parent = nullptr);
 
     // No state: the page shows that there is no session yet.
     void setSessionState(const std::optional<SessionState>& state);

@@ -108,13 +108,12 @@ bool startMatchVisible(bool isMatch, const std::optional<TavikDeviceInfo>& devic
 }
 
 std::optional<TavikDeviceInfo> currentDeviceOf(const DeviceConnectionState& state) {
-    return std::visit(Overloaded{[](const NoDevice&) -> std::optional<TavikDeviceInfo> {
-                                     return std::nullopt;
-                                 },
-                                 [](const auto& connection) -> std::optional<TavikDeviceInfo> {
-                                     return connection.info;
-                                 }},
-                      state);
+    return std::visit(
+        Overloaded{[](const NoDevice&) -> std::optional<TavikDeviceInfo> { return std::nullopt; },
+                   [](const auto& connection) -> std::optional<TavikDeviceInfo> {
+                       return connection.info;
+                   }},
+        state);
 }
 
 std::optional<SessionHolderEvent> focusMoveForKey(int key) {

@@ -69,8 +69,8 @@ void ShotListModel::setSessionState(const std::optional<SessionState>& state) {
 bool ShotListModel::continues(const SessionState& old, const SessionState& next) {
     const Session& was = old.session;
     const Session& is = next.session;
-    if (was.target != is.target || was.series.empty() ||
-        is.series.size() < was.series.size() || is.shots.size() < was.shots.size()) {
+    if (was.target != is.target || was.series.empty() || is.series.size() < was.series.size() ||
+        is.shots.size() < was.shots.size()) {
         return false;
     }
     // Elements of a shared list never change, so a list that reads the old one's storage and
@@ -234,14 +234,18 @@ ShotListModel::RowPlace ShotListModel::placeOf(int row) const {
     const auto after = std::upper_bound(m_firstRows.begin(), m_firstRows.end(), row);
     const auto k = static_cast<std::size_t>(after - m_firstRows.begin() - 1);
     const int offset = row - m_firstRows[k];
-    const auto shots = static_cast<int>(m_state->session.series[k].shots.size());
     if (offset == 0) {
         return {k, RowKind::header, 0};
     }
-    if (offset <= shots) {
+    if (offset <= shotRowsOf(k)) {
         return {k, RowKind::shot, static_cast<std::size_t>(offset - 1)};
     }
     return {k, RowKind::footer, 0};
+}
+
+int ShotListModel::shotRowsOf(std::size_t series) const {
+    const int end = series + 1 < m_firstRows.size() ? m_firstRows[series + 1] : m_rowCount;
+    return end - m_firstRows[series] - 2;
 }
 
 int ShotListModel::headerRow(std::size_t series) const {
@@ -249,7 +253,7 @@ int ShotListModel::headerRow(std::size_t series) const {
 }
 
 int ShotListModel::footerRow(std::size_t series) const {
-    return m_firstRows[series] + 1 + static_cast<int>(m_state->session.series[series].shots.size());
+    return m_firstRows[series] + 1 + shotRowsOf(series);
 }
 
 int ShotListModel::shotRow(const Location& location) const {

@@ -149,6 +149,9 @@ private:
     void appendSeriesRows(std::size_t from);
     void updateSummary();
     [[nodiscard]] RowPlace placeOf(int row) const;
+    // Shot rows of a series block as the views know them: while rows are being inserted the
+    // session already holds the new shots, the row layout not yet.
+    [[nodiscard]] int shotRowsOf(std::size_t series) const;
     [[nodiscard]] int headerRow(std::size_t series) const;
     [[nodiscard]] int footerRow(std::size_t series) const;
     [[nodiscard]] int shotRow(const Location& location) const;
@@ -160,7 +163,8 @@ private:
     const AppTexts& m_texts;
     ShootingCommands m_commands;
     std::optional<SessionState> m_state;
-    // First row (the header) of each series block; the rows the views know of.
+    // First row (the header) of each series block and the number of rows: the row layout the
+    // views know of.
     std::vector<int> m_firstRows;
     int m_rowCount = 0;
     std::optional<Location> m_current;

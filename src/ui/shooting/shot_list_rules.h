@@ -63,8 +63,7 @@ struct ShotListScroll {
                                           std::size_t shotIndex, const ShotListViewport& view);
 // The same for a shot found by equality in the first series that holds it; none when no series
 // holds it.
-[[nodiscard]] std::optional<ShotListScroll> scrollToShot(const SeriesList& series,
-                                                         const Shot& shot,
+[[nodiscard]] std::optional<ShotListScroll> scrollToShot(const SeriesList& series, const Shot& shot,
                                                          const ShotListViewport& view);
 
 // The match summary's series count: the match series of the session, except that a session
@@ -83,7 +82,8 @@ enum class SummaryRest { s0, s1, s2, s3 };
 
 // The lane number the current device's record carries: a lane of a lane server, or a searched
 // target that reports one.
-[[nodiscard]] std::optional<std::int64_t> laneNumberOf(const std::optional<TavikDeviceInfo>& device);
+[[nodiscard]] std::optional<std::int64_t> laneNumberOf(
+    const std::optional<TavikDeviceInfo>& device);
 // "Lane 3 - <face name>", or the face name alone without a lane number; the face name in the
 // language of languageCode.
 [[nodiscard]] QString headerTitle(const std::optional<TavikDeviceInfo>& device,
