@@ -52,7 +52,7 @@ ShotListModel::ShotListModel(const AppTexts& texts, ShootingCommands commands, Q
     connect(&texts, &AppTexts::languageChanged, this, [this] {
         Q_EMIT textsChanged();
         if (m_rowCount > 0) {
-            Q_EMIT dataChanged(index(0), index(m_rowCount - 1), {SeriesLabelRole});
+            Q_EMIT dataChanged(index(0), index(m_rowCount - 1), {Qt::DisplayRole, SeriesLabelRole});
         }
     });
     updateSummary();
