@@ -145,4 +145,57 @@
         <translation>Закрыть</translation>
     </message>
 </context>
+<context>
+    <name>ShootingTexts</name>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Start match</source>
+        <translation>Начать зачёт</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Practice</source>
+        <translation>Тренировка</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Restart</source>
+        <translation>Перезапустить</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Event</source>
+        <translation>Упражнение</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Shot List</source>
+        <translation>Список</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Lane %1</source>
+        <translation>Щит %1</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Series: </source>
+        <translation>Серий: </translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Shots: </source>
+        <translation>Выстрелов: </translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Sighting</source>
+        <translation>Пристрелка</translation>
+    </message>
+    <message>
+        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
+        <source>Series %1</source>
+        <translation>Серия %1</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,448 @@
+#include "ui/shooting/shot_list_model.h"
+
+#include <algorithm>
+
+#include "settings/app_texts.h"
+#include "ui/shooting/number_format.h"
+#include "ui/shooting/shooting_page_rules.h"
+#include "ui/shooting/shooting_texts.h"
+#include "ui/shooting/shot_list_rules.h"
+
+namespace tavik {
+
+namespace {
+
+QString iconUrl(ShotDirection direction) {
+    return QStringLiteral("qrc:/") + iconPath(direction);
+}
+
+QString kindName(ShotListModel::RowKind kind) {
+    switch (kind) {
+        case ShotListModel::RowKind::header:
+            return QStringLiteral("header");
+        case ShotListModel::RowKind::shot:
+            return QStringLiteral("shot");
+        case ShotListModel::RowKind::footer:
+            return QStringLiteral("footer");
+    }
+    return {};
+}
+
+QString alignmentName(ShotListScrollAlignment alignment) {
+    switch (alignment) {
+        case ShotListScrollAlignment::none:
+            return QStringLiteral("none");
+        case ShotListScrollAlignment::forceMinScrollOffset:
+            return QStringLiteral("forceMinScrollOffset");
+        case ShotListScrollAlignment::forceMaxScrollOffset:
+            return QStringLiteral("forceMaxScrollOffset");
+    }
+    return {};
+}
+
+// Rows of a series block: header, one per shot, footer.
+int rowsOf(const Series& series) {
+    return static_cast<int>(series.shots.size()) + 2;
+}
+
+}  // namespace
+
+ShotListModel::ShotListModel(const AppTexts& texts, ShootingCommands commands, QObject* parent)
+    : QAbstractListModel(parent), m_texts(texts), m_commands(std::move(commands)) {
+    connect(&texts, &AppTexts::languageChanged, this, [this] {
+        Q_EMIT textsChanged();
+        if (m_rowCount > 0) {
+            Q_EMIT dataChanged(index(0), index(m_rowCount - 1), {Qt::DisplayRole, SeriesLabelRole});
+        }
+    });
+    updateSummary();
+}
+
+void ShotListModel::setSessionState(const std::optional<SessionState>& state) {
+    if (state && m_state && continues(*m_state, *state)) {
+        update(*state);
+    } else {
+        reset(state);
+    }
+}
+
+bool ShotListModel::continues(const SessionState& old, const SessionState& next) {
+    const Session& was = old.session;
+    const Session& is = next.session;
+    if (was.target != is.target || was.series.empty() || is.series.size() < was.series.size() ||
+        is.shots.size() < was.shots.size()) {
+        return false;
+    }
+    // Elements of a shared list never change, so a list that reads the old one's storage and
+    // is at least as long extends it: the new shots came after the old ones.
+    if (!was.shots.empty() && !is.shots.sharesStorageWith(was.shots)) {
+        return false;
+    }
+    // The old last series may only have grown; the one before it is closed and unchanged (and
+    // so are all before it, which no operation but a new session replaces).
+    const std::size_t last = was.series.size() - 1;
+    const Series& oldLast = was.series[last];
+    const Series& newLast = is.series[last];
+    if (oldLast.index != newLast.index || oldLast.isMatch != newLast.isMatch ||
+        newLast.shots.size() < oldLast.shots.size() ||
+        (!oldLast.shots.empty() && !newLast.shots.sharesStorageWith(oldLast.shots))) {
+        return false;
+    }
+    if (last > 0 && !(was.series[last - 1] == is.series[last - 1])) {
+        return false;
+    }
+    if (was.shots.empty()) {
+        // Empty series only (a match started before any shot): check them all, cheaply.
+        for (std::size_t k = 0; k < last; ++k) {
+            if (!(was.series[k] == is.series[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<ShotListModel::Location> ShotListModel::locateCurrent(const Session& session) {
+    if (!session.currentShot) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> k = shownSeriesIndex(session);
+    if (!k) {
+        return std::nullopt;
+    }
+    const ShotList& shots = session.series[*k].shots;
+    const Shot& current = *session.currentShot;
+    if (!shots.empty() && shots.back() == current) {
+        return Location{*k, shots.size() - 1};
+    }
+    for (std::size_t a = 0; a < shots.size(); ++a) {
+        if (shots[a] == current) {
+            return Location{*k, a};
+        }
+    }
+    // The shot in focus is in no series: nothing is highlighted.
+    return std::nullopt;
+}
+
+void ShotListModel::reset(const std::optional<SessionState>& state) {
+    beginResetModel();
+    m_state = state;
+    m_firstRows.clear();
+    m_rowCount = 0;
+    m_current.reset();
+    if (m_state) {
+        appendSeriesRows(0);
+        m_current = locateCurrent(m_state->session);
+    }
+    endResetModel();
+    Q_EMIT currentRowChanged();
+    updateSummary();
+}
+
+void ShotListModel::appendSeriesRows(std::size_t from) {
+    const SeriesList& series = m_state->session.series;
+    for (std::size_t k = from; k < series.size(); ++k) {
+        m_firstRows.push_back(m_rowCount);
+        m_rowCount += rowsOf(series[k]);
+    }
+}
+
+void ShotListModel::update(const SessionState& next) {
+    const SessionState old = std::exchange(*m_state, next);
+    const SeriesList& was = old.session.series;
+    const SeriesList& is = m_state->session.series;
+    const std::size_t last = was.size() - 1;
+    const std::size_t oldShots = was[last].shots.size();
+    const std::size_t newShots = is[last].shots.size();
+
+    // The rows that change in place, found before any row moves.
+    std::vector<int> changed;
+    const std::optional<Location> oldCurrent = m_current;
+    const std::optional<Location> newCurrent = locateCurrent(m_state->session);
+    if (oldCurrent != newCurrent && oldCurrent) {
+        changed.push_back(shotRow(*oldCurrent));
+        changed.push_back(headerRow(oldCurrent->series));
+    }
+    if (newShots != oldShots || was[last].totals != is[last].totals) {
+        changed.push_back(headerRow(last));
+    }
+
+    // New shots of the old last series go in above its footer; the rows above do not move.
+    if (newShots > oldShots) {
+        const int first = m_firstRows[last] + 1 + static_cast<int>(oldShots);
+        const int count = static_cast<int>(newShots - oldShots);
+        beginInsertRows({}, first, first + count - 1);
+        m_rowCount += count;
+        endInsertRows();
+    }
+    if (newShots != oldShots || was[last].totals != is[last].totals) {
+        changed.push_back(footerRow(last));
+    }
+    // New series blocks go at the end.
+    if (is.size() > was.size()) {
+        int added = 0;
+        for (std::size_t k = was.size(); k < is.size(); ++k) {
+            added += rowsOf(is[k]);
+        }
+        beginInsertRows({}, m_rowCount, m_rowCount + added - 1);
+        appendSeriesRows(was.size());
+        endInsertRows();
+    }
+
+    m_current = newCurrent;
+    if (newCurrent && newCurrent != oldCurrent) {
+        const bool inserted = newCurrent->series > last ||
+                              (newCurrent->series == last && newCurrent->shot >= oldShots);
+        if (!inserted) {
+            changed.push_back(shotRow(*newCurrent));
+            changed.push_back(headerRow(newCurrent->series));
+        }
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const int row : changed) {
+        Q_EMIT dataChanged(index(row), index(row));
+    }
+    if (newCurrent != oldCurrent) {
+        Q_EMIT currentRowChanged();
+    }
+    updateSummary();
+}
+
+void ShotListModel::updateSummary() {
+    Summary summary;
+    summary.isMatch = isMatch();
+    if (m_state) {
+        const Session& session = m_state->session;
+        summary.seriesCount = static_cast<int>(tavik::matchSeriesCount(session));
+        summary.shotCount = static_cast<int>(tavik::matchShotCount(session));
+        // The summary reads 0 until the match aggregate has totals.
+        const ScoreTotals totals = matchTotals(session).value_or(ScoreTotals{});
+        summary.decimalSum = oneDecimalText(totals.decimalSum);
+        summary.integerSum = wholeText(totals.integerSum);
+        summary.innerTenCount = static_cast<int>(totals.innerTenCount);
+        summary.meanDirectionIcon = iconUrl(totals.meanDirection);
+    }
+    if (summary == m_summary) {
+        return;
+    }
+    m_summary = std::move(summary);
+    Q_EMIT summaryChanged();
+}
+
+ShotListModel::RowPlace ShotListModel::placeOf(int row) const {
+    const auto after = std::upper_bound(m_firstRows.begin(), m_firstRows.end(), row);
+    const auto k = static_cast<std::size_t>(after - m_firstRows.begin() - 1);
+    const int offset = row - m_firstRows[k];
+    if (offset == 0) {
+        return {k, RowKind::header, 0};
+    }
+    if (offset <= shotRowsOf(k)) {
+        return {k, RowKind::shot, static_cast<std::size_t>(offset - 1)};
+    }
+    return {k, RowKind::footer, 0};
+}
+
+int ShotListModel::shotRowsOf(std::size_t series) const {
+    const int end = series + 1 < m_firstRows.size() ? m_firstRows[series + 1] : m_rowCount;
+    return end - m_firstRows[series] - 2;
+}
+
+int ShotListModel::headerRow(std::size_t series) const {
+    return m_firstRows[series];
+}
+
+int ShotListModel::footerRow(std::size_t series) const {
+    return m_firstRows[series] + 1 + shotRowsOf(series);
+}
+
+int ShotListModel::shotRow(const Location& location) const {
+    return m_firstRows[location.series] + 1 + static_cast<int>(location.shot);
+}
+
+int ShotListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+QVariant ShotListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const RowPlace place = placeOf(index.row());
+    const Series& series = m_state->session.series[place.series];
+    switch (role) {
+        case KindRole:
+            return kindName(place.kind);
+        case SeriesIndexRole:
+            return static_cast<int>(place.series);
+        case SeriesLabelRole:
+            return shooting_texts::seriesLabel(series);
+        case IsMatchRole:
+            return series.isMatch;
+        case ShotCountRole:
+            return static_cast<int>(series.shots.size());
+        default:
+            break;
+    }
+    switch (place.kind) {
+        case RowKind::header:
+            return headerData(series, place.series, role);
+        case RowKind::shot:
+            return shotData(series, place.series, place.shot, role);
+        case RowKind::footer:
+            return footerData(series, role);
+    }
+    return {};
+}
+
+QVariant ShotListModel::headerData(const Series& series, std::size_t k, int role) const {
+    switch (role) {
+        case Qt::DisplayRole:
+            return shooting_texts::seriesLabel(series);
+        case RowHeightRole:
+            return shot_list_layout::kBlockHead;
+        case CurrentShotIndexRole:
+            return m_current && m_current->series == k ? static_cast<int>(m_current->shot) : -1;
+        default:
+            return {};
+    }
+}
+
+QVariant ShotListModel::shotData(const Series& series, std::size_t k, std::size_t a,
+                                 int role) const {
+    const Shot& shot = series.shots[a];
+    switch (role) {
+        case Qt::DisplayRole:
+        case ScoreTextRole:
+            return shotScoreText(shot.score);
+        case RowHeightRole:
+            return shot_list_layout::kShotRow;
+        case ShotIndexRole:
+            return static_cast<int>(a);
+        case ShotNumberRole:
+            return static_cast<qlonglong>(shot.number);
+        case DirectionIconRole:
+            return iconUrl(shot.direction);
+        case InnerTenRole:
+            return shot.innerTen;
+        case IsCurrentRole:
+            return m_current == Location{k, a};
+        default:
+            return {};
+    }
+}
+
+QVariant ShotListModel::footerData(const Series& series, int role) const {
+    const std::optional<ScoreTotals>& totals = series.totals;
+    switch (role) {
+        case RowHeightRole:
+            return blockTail(series.isMatch);
+        case HasTotalsRole:
+            return series.isMatch && totals.has_value();
+        case DecimalSumTextRole:
+            return totals ? oneDecimalText(totals->decimalSum) : QString();
+        case IntegerSumTextRole:
+            return totals ? wholeText(totals->integerSum) : QString();
+        case InnerTenCountRole:
+            return totals ? static_cast<int>(totals->innerTenCount) : 0;
+        case MeanDirectionIconRole:
+            return totals ? iconUrl(totals->meanDirection) : QString();
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> ShotListModel::roleNames() const {
+    return {
+        {KindRole, "kind"},
+        {SeriesIndexRole, "seriesIndex"},
+        {SeriesLabelRole, "seriesLabel"},
+        {IsMatchRole, "isMatch"},
+        {RowHeightRole, "rowHeight"},
+        {ShotCountRole, "shotCount"},
+        {CurrentShotIndexRole, "currentShotIndex"},
+        {ShotIndexRole, "shotIndex"},
+        {ShotNumberRole, "shotNumber"},
+        {ScoreTextRole, "scoreText"},
+        {DirectionIconRole, "directionIcon"},
+        {InnerTenRole, "innerTen"},
+        {IsCurrentRole, "isCurrent"},
+        {HasTotalsRole, "hasTotals"},
+        {DecimalSumTextRole, "decimalSumText"},
+        {IntegerSumTextRole, "integerSumText"},
+        {InnerTenCountRole, "innerTenCount"},
+        {MeanDirectionIconRole, "meanDirectionIcon"},
+    };
+}
+
+int ShotListModel::currentRow() const {
+    return m_current ? shotRow(*m_current) : -1;
+}
+
+QString ShotListModel::title() const {
+    return shooting_texts::shotListTitle();
+}
+
+QString ShotListModel::seriesTotalCaption() const {
+    return m_texts.seriesSumPaneCaption(SeriesSumCornerPaneMode::serieDecimal);
+}
+
+QString ShotListModel::matchTotalCaption() const {
+    return m_texts.matchSumPaneCaption();
+}
+
+QString ShotListModel::seriesCountLabel() const {
+    return shooting_texts::seriesCountLabel();
+}
+
+QString ShotListModel::shotCountLabel() const {
+    return shooting_texts::shotCountLabel();
+}
+
+const Series* ShotListModel::seriesAt(int seriesIndex) const {
+    if (!m_state || seriesIndex < 0 ||
+        static_cast<std::size_t>(seriesIndex) >= m_state->session.series.size()) {
+        return nullptr;
+    }
+    return &m_state->session.series[static_cast<std::size_t>(seriesIndex)];
+}
+
+const Series* ShotListModel::matchSeries() const {
+    return m_state && m_state->session.matchSeries ? &*m_state->session.matchSeries : nullptr;
+}
+
+QVariantMap ShotListModel::scrollTarget(double viewportHeight, double bottomInset,
+                                        double summaryHeight, double currentOffset,
+                                        double maxOffset) const {
+    if (!m_state || !m_current) {
+        return {{QStringLiteral("valid"), false}};
+    }
+    const ShotListScroll scroll =
+        scrollToShot(m_state->session.series, m_current->series, m_current->shot,
+                     {viewportHeight, bottomInset, summaryHeight, currentOffset, maxOffset});
+    return {{QStringLiteral("valid"), true},
+            {QStringLiteral("offset"), scroll.offset},
+            {QStringLiteral("alignment"), static_cast<int>(scroll.alignment)},
+            {QStringLiteral("alignmentName"), alignmentName(scroll.alignment)}};
+}
+
+QVariantList ShotListModel::summaryRestHeights(double bottomInset, double bodyHeight) const {
+    QVariantList heights;
+    for (const SummaryRest rest : summaryRests(isMatch())) {
+        heights.append(summaryRestHeight(rest, bottomInset, bodyHeight));
+    }
+    return heights;
+}
+
+void ShotListModel::selectShotAt(int row) {
+    if (!m_state || row < 0 || row >= m_rowCount) {
+        return;
+    }
+    const RowPlace place = placeOf(row);
+    if (place.kind != RowKind::shot) {
+        return;
+    }
+    m_commands.send(SelectShot{m_state->session.series[place.series].shots[place.shot]});
+}
+
+}  // namespace tavik

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+#include "session/session_types.h"
+#include "ui/shooting/shooting_commands.h"
+
+namespace tavik {
+
+class AppTexts;
+
+// The shot list panel's series blocks as one flat list of rows, for a QML ListView.
+//
+// Each series is a "header" row (title, small target and column header: 240 px), one "shot"
+// row per shot (24 px) and a "footer" row (the totals block of a match series, 77 px, or the
+// gap after the sighting series, 24 px). Flat rows, not one row per block, so that a new shot
+// is one inserted row that the list animates and keeps its scroll position around, the
+// current shot is one row whose highlight changes, and the heights of the rows add up to the
+// block heights that following the focus computes with.
+//
+// A new state that continues the current session (same face, the old shots a prefix of the new
+// ones, the series only grown at the end) changes the rows incrementally: the new shot rows are
+// inserted, new series blocks appended, and dataChanged goes only to rows whose content
+// changed: the rows that gain or lose the focus highlight, the footer whose totals changed and
+// the headers whose small target changed (its shots or its marked shot). Any other state (a
+// restart, a new face) is a new session and resets the model.
+class ShotListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
+    Q_PROPERTY(bool isMatch READ isMatch NOTIFY summaryChanged)
+    Q_PROPERTY(int matchSeriesCount READ matchSeriesCount NOTIFY summaryChanged)
+    Q_PROPERTY(int matchShotCount READ matchShotCount NOTIFY summaryChanged)
+    Q_PROPERTY(QString matchDecimalSumText READ matchDecimalSumText NOTIFY summaryChanged)
+    Q_PROPERTY(QString matchIntegerSumText READ matchIntegerSumText NOTIFY summaryChanged)
+    Q_PROPERTY(int matchInnerTenCount READ matchInnerTenCount NOTIFY summaryChanged)
+    Q_PROPERTY(QString matchMeanDirectionIcon READ matchMeanDirectionIcon NOTIFY summaryChanged)
+    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+    Q_PROPERTY(QString seriesTotalCaption READ seriesTotalCaption NOTIFY textsChanged)
+    Q_PROPERTY(QString matchTotalCaption READ matchTotalCaption NOTIFY textsChanged)
+    Q_PROPERTY(QString seriesCountLabel READ seriesCountLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString shotCountLabel READ shotCountLabel NOTIFY textsChanged)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        SeriesIndexRole,
+        SeriesLabelRole,
+        IsMatchRole,
+        RowHeightRole,
+        // Header and footer: the series' number of shots.
+        ShotCountRole,
+        // Header: position within the series of the shot in focus, -1 when it is elsewhere.
+        CurrentShotIndexRole,
+        // Shot rows.
+        ShotIndexRole,
+        ShotNumberRole,
+        ScoreTextRole,
+        DirectionIconRole,
+        InnerTenRole,
+        IsCurrentRole,
+        // Footer rows.
+        HasTotalsRole,
+        DecimalSumTextRole,
+        IntegerSumTextRole,
+        InnerTenCountRole,
+        MeanDirectionIconRole,
+    };
+    Q_ENUM(Role)
+
+    enum class RowKind { header, shot, footer };
+
+    ShotListModel(const AppTexts& texts, ShootingCommands commands, QObject* parent = nullptr);
+
+    // No state: no rows.
+    void setSessionState(const std::optional<SessionState>& state);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // The row of the shot in focus, -1 without one.
+    [[nodiscard]] int currentRow() const;
+    [[nodiscard]] bool isMatch() const { return m_state && m_state->isMatch; }
+    // The match summary's values; 0 before the match has totals.
+    [[nodiscard]] int matchSeriesCount() const { return m_summary.seriesCount; }
+    [[nodiscard]] int matchShotCount() const { return m_summary.shotCount; }
+    [[nodiscard]] QString matchDecimalSumText() const { return m_summary.decimalSum; }
+    [[nodiscard]] QString matchIntegerSumText() const { return m_summary.integerSum; }
+    [[nodiscard]] int matchInnerTenCount() const { return m_summary.innerTenCount; }
+    [[nodiscard]] QString matchMeanDirectionIcon() const { return m_summary.meanDirectionIcon; }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString seriesTotalCaption() const;
+    [[nodiscard]] QString matchTotalCaption() const;
+    [[nodiscard]] QString seriesCountLabel() const;
+    [[nodiscard]] QString shotCountLabel() const;
+
+    // For the small targets: the series at a position of the session, the match aggregate.
+    [[nodiscard]] const Series* seriesAt(int seriesIndex) const;
+    [[nodiscard]] const Series* matchSeries() const;
+
+    // Where the list scrolls to show the shot in focus: {"valid", "offset", "alignment"
+    // (ShotListScrollAlignment as a number: none, forceMinScrollOffset, forceMaxScrollOffset),
+    // "alignmentName"}. Not valid without a shot in focus.
+    Q_INVOKABLE QVariantMap scrollTarget(double viewportHeight, double bottomInset,
+                                         double summaryHeight, double currentOffset,
+                                         double maxOffset) const;
+    // The heights the match summary rests at, lowest first (S0–S3 while sighting, S1–S3 in a
+    // match).
+    Q_INVOKABLE QVariantList summaryRestHeights(double bottomInset, double bodyHeight) const;
+    // A tap on a shot row puts its shot in focus; other rows do nothing.
+    Q_INVOKABLE void selectShotAt(int row);
+
+Q_SIGNALS:
+    void currentRowChanged();
+    void summaryChanged();
+    void textsChanged();
+
+private:
+    struct Location {
+        std::size_t series = 0;
+        std::size_t shot = 0;
+        friend bool operator==(const Location&, const Location&) = default;
+    };
+    struct RowPlace {
+        std::size_t series = 0;
+        RowKind kind = RowKind::header;
+        std::size_t shot = 0;
+    };
+    struct Summary {
+        bool isMatch = false;
+        int seriesCount = 0;
+        int shotCount = 0;
+        QString decimalSum;
+        QString integerSum;
+        int innerTenCount = 0;
+        QString meanDirectionIcon;
+        friend bool operator==(const Summary&, const Summary&) = default;
+    };
+
+    [[nodiscard]] static bool continues(const SessionState& old, const SessionState& next);
+    [[nodiscard]] static std::optional<Location> locateCurrent(const Session& session);
+    void reset(const std::optional<SessionState>& state);
+    void update(const SessionState& next);
+    void appendSeriesRows(std::size_t from);
+    void updateSummary();
+    [[nodiscard]] RowPlace placeOf(int row) const;
+    // Shot rows of a series block as the views know them: while rows are being inserted the
+    // session already holds the new shots, the row layout not yet.
+    [[nodiscard]] int shotRowsOf(std::size_t series) const;
+    [[nodiscard]] int headerRow(std::size_t series) const;
+    [[nodiscard]] int footerRow(std::size_t series) const;
+    [[nodiscard]] int shotRow(const Location& location) const;
+    [[nodiscard]] QVariant headerData(const Series& series, std::size_t k, int role) const;
+    [[nodiscard]] QVariant shotData(const Series& series, std::size_t k, std::size_t a,
+                                    int role) const;
+    [[nodiscard]] QVariant footerData(const Series& series, int role) const;
+
+    const AppTexts& m_texts;
+    ShootingCommands m_commands;
+    std::optional<SessionState> m_state;
+    // First row (the header) of each series block and the number of rows: the row layout the
+    // views know of.
+    std::vector<int> m_firstRows;
+    int m_rowCount = 0;
+    std::optional<Location> m_current;
+    Summary m_summary;
+};
+
+}  // namespace tavik

@@ -1,0 +1,568 @@
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+#include <set>
+
+#include "settings/app_texts.h"
+#include "ui/shooting/shooting_fixture.h"
+#include "ui/shooting/shooting_page_model.h"
+#include "ui/shooting/shot_list_model.h"
+#include "ui/shooting/shot_list_rules.h"
+
+using namespace tavik;
+using namespace shooting_fixture;
+
+namespace {
+
+// The events the view models send, in order.
+struct SentEvents {
+    std::vector<SessionHolderEvent> session;
+    std::vector<DisplaySettingsEvent> display;
+
+    ShootingCommands commands() {
+        return {[this](SessionHolderEvent e) { session.push_back(std::move(e)); },
+                [this](DisplaySettingsEvent e) { display.push_back(std::move(e)); }};
+    }
+};
+
+DisplaySettingsState displayState(DisplaySettings settings, std::vector<TargetRef> targets = {}) {
+    return {settings, std::make_shared<const std::vector<TargetRef>>(std::move(targets))};
+}
+
+TavikDeviceInfo laneOfServer(int lane) {
+    return SecondaryEtDeviceInfo{Endpoint{QHostAddress::LocalHost, 4000}, lane,
+                                 QStringLiteral("Range server")};
+}
+
+// Rows named by every dataChanged signal in the spy, each signal covering one range.
+std::set<int> changedRows(const QSignalSpy& spy) {
+    std::set<int> rows;
+    for (const QList<QVariant>& signal : spy) {
+        const auto top = signal.at(0).value<QModelIndex>().row();
+        const auto bottom = signal.at(1).value<QModelIndex>().row();
+        for (int row = top; row <= bottom; ++row) {
+            rows.insert(row);
+        }
+    }
+    return rows;
+}
+
+QVariant roleAt(const ShotListModel& model, int row, ShotListModel::Role role) {
+    return model.data(model.index(row), role);
+}
+
+QStringList kindsOf(const ShotListModel& model) {
+    QStringList kinds;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        kinds.append(roleAt(model, row, ShotListModel::KindRole).toString());
+    }
+    return kinds;
+}
+
+// Spies on every signal that tells views about rows.
+struct RowSignals {
+    explicit RowSignals(const ShotListModel& model)
+        : inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          reset(&model, &QAbstractItemModel::modelReset),
+          layout(&model, &QAbstractItemModel::layoutChanged),
+          changed(&model, &QAbstractItemModel::dataChanged) {}
+
+    void clear() {
+        inserted.clear();
+        removed.clear();
+        reset.clear();
+        layout.clear();
+        changed.clear();
+    }
+
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy reset;
+    QSignalSpy layout;
+    QSignalSpy changed;
+};
+
+// One rowsInserted signal for rows first..last.
+void verifyOneInsert(const RowSignals& spies, int first, int last) {
+    QCOMPARE(spies.inserted.count(), 1);
+    QCOMPARE(spies.inserted.at(0).at(1).toInt(), first);
+    QCOMPARE(spies.inserted.at(0).at(2).toInt(), last);
+    QCOMPARE(spies.reset.count(), 0);
+    QCOMPARE(spies.removed.count(), 0);
+    QCOMPARE(spies.layout.count(), 0);
+}
+
+}  // namespace
+
+class TestShootingViewModels : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageWithoutAndWithSession() {
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        QVERIFY(!page.hasSession());
+        QCOMPARE(page.shownSeriesIndex(), -1);
+        QVERIFY(!page.startMatchVisible());
+        QVERIFY(!page.scorePane()->visible());
+
+        QSignalSpy session(&page, &ShootingPageModel::sessionChanged);
+        QSignalSpy view(&page, &ShootingPageModel::targetViewChanged);
+        QSignalSpy header(&page, &ShootingPageModel::headerChanged);
+        page.setSessionState(sighting());
+        QCOMPARE(session.count(), 1);
+        QCOMPARE(view.count(), 1);
+        QCOMPARE(header.count(), 1);
+        QVERIFY(page.hasSession());
+        QCOMPARE(page.shownSeriesIndex(), 0);
+        QVERIFY(page.sightingMarkerVisible());
+        QVERIFY(page.startMatchVisible());
+        QCOMPARE(page.headerTitle(), QStringLiteral("Air Pistol"));
+        QVERIFY(page.headerTitleTappable());
+        QCOMPARE(page.shooterLabel(), QString());
+        // Before the first shot: no panes.
+        QVERIFY(!page.scorePane()->visible());
+        QVERIFY(!page.seriesPane()->visible());
+        QVERIFY(!page.matchPane()->visible());
+    }
+
+    void pageFollowsShotsFocusAndModes() {
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        page.setDisplaySettings(displayState({}));
+        const SessionState state = matchInProgress();
+        page.setSessionState(state);
+        QCOMPARE(page.shownSeriesIndex(), 2);
+        QVERIFY(!page.sightingMarkerVisible());
+        QVERIFY(!page.startMatchVisible());
+        QVERIFY(page.scorePane()->visible() && page.seriesPane()->visible() &&
+                page.matchPane()->visible());
+        QCOMPARE(page.scorePane()->title(), QStringLiteral("Score"));
+        QCOMPARE(page.scorePane()->mode().values, (std::vector<PaneValue>{{true, "7.0"}}));
+        QCOMPARE(page.seriesPane()->modeCount(), 4);
+        QCOMPARE(page.seriesPane()->modeIndex(), 0);
+        QCOMPARE(page.matchPane()->mode().values, (std::vector<PaneValue>{{true, "35.6"}}));
+        QCOMPARE(page.shotsOnTarget().size(), std::size_t{1});
+
+        QSignalSpy score(page.scorePane(), &CornerPaneModel::changed);
+        QSignalSpy view(&page, &ShootingPageModel::targetViewChanged);
+        QSignalSpy header(&page, &ShootingPageModel::headerChanged);
+        QSignalSpy button(&page, &ShootingPageModel::startMatchVisibleChanged);
+
+        // A new shot: the panes and the target change, the header and the button do not.
+        const SessionState next = fire(state, 9.96);
+        page.setSessionState(next);
+        QCOMPARE(score.count(), 1);
+        QCOMPARE(view.count(), 1);
+        QCOMPARE(header.count(), 0);
+        QCOMPARE(button.count(), 0);
+        QCOMPARE(page.scorePane()->mode().values, (std::vector<PaneValue>{{true, "10.0"}}));
+        QCOMPARE(page.shotsOnTarget().size(), std::size_t{2});
+        QVERIFY(page.currentShot() == next.session.shots.back());
+
+        // The same state again changes nothing.
+        page.setSessionState(next);
+        QCOMPARE(score.count(), 1);
+        QCOMPARE(view.count(), 1);
+
+        // Focus back in the sighting: the sighting series, marker on, only the score pane.
+        page.setSessionState(focused(next, &selectFirstShot));
+        QCOMPARE(page.shownSeriesIndex(), 0);
+        QVERIFY(page.sightingMarkerVisible());
+        QVERIFY(page.scorePane()->visible());
+        QVERIFY(!page.seriesPane()->visible() && !page.matchPane()->visible());
+
+        // Display modes: single shot and the all-series sums, focus on series 1.
+        DisplaySettings modes;
+        modes.shotDisplayMode = ShotDisplayMode::singleShot;
+        modes.seriesSumCornerPaneMode = SeriesSumCornerPaneMode::allSeriesInteger;
+        page.setDisplaySettings(displayState(modes));
+        page.setSessionState(focusedOn(next, next.session.series[1].shots[1]));
+        QCOMPARE(page.shownSeriesIndex(), 1);
+        QCOMPARE(page.shotsOnTarget().size(), std::size_t{1});
+        QCOMPARE(page.shotsOnTarget()[0].score, 8.5);
+        QCOMPARE(page.seriesPane()->modeIndex(), 3);
+        QCOMPARE(page.seriesPane()->mode().values,
+                 (std::vector<PaneValue>{{true, "27"}, {false, "16"}}));
+        const QVariantMap line = page.seriesPane()->values().at(0).toMap();
+        QCOMPARE(line.value(QStringLiteral("text")).toString(), QStringLiteral("27"));
+        QVERIFY(line.value(QStringLiteral("highlighted")).toBool());
+
+        // The match start: the empty match series, no panes, no marker, no button.
+        const auto [announced, matchState] = startMatch(fireAll(sighting(), {9.0}));
+        page.setSessionState(announced);
+        QVERIFY(!page.startMatchVisible());
+        QVERIFY(page.sightingMarkerVisible());
+        page.setSessionState(matchState);
+        QCOMPARE(page.shownSeriesIndex(), 1);
+        QVERIFY(!page.sightingMarkerVisible());
+        QVERIFY(!page.scorePane()->visible());
+        QCOMPARE(page.shotsOnTarget().size(), std::size_t{0});
+    }
+
+    void pageHeaderAndDevice() {
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        SessionState state = sighting();
+        page.setSessionState(state);
+        QSignalSpy header(&page, &ShootingPageModel::headerChanged);
+        QSignalSpy button(&page, &ShootingPageModel::startMatchVisibleChanged);
+
+        page.setDevice(laneOfServer(5));
+        QCOMPARE(header.count(), 1);
+        QCOMPARE(button.count(), 1);
+        QCOMPARE(page.headerTitle(), QStringLiteral("Lane 5 - Air Pistol"));
+        QVERIFY(!page.headerTitleTappable());
+        QVERIFY(!page.startMatchVisible());
+
+        state.session = setShooterData(state.session, QStringLiteral("Anna Berg"), 12);
+        page.setSessionState(state);
+        QCOMPARE(header.count(), 2);
+        QCOMPARE(page.shooterLabel(), QStringLiteral("12 Anna Berg"));
+
+        page.setDevice(std::nullopt);
+        QCOMPARE(page.headerTitle(), QStringLiteral("Air Pistol"));
+        QVERIFY(page.headerTitleTappable());
+        QVERIFY(page.startMatchVisible());
+    }
+
+    void pageSendsTheUsersCommands() {
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        const TargetRef other = makeTarget(10);
+        const SessionState state = matchInProgress();
+        DisplaySettings modes;
+        modes.scoreCornerPaneMode = ScoreCornerPaneMode::integer;
+        modes.seriesSumCornerPaneMode = SeriesSumCornerPaneMode::allSeriesInteger;
+        page.setDisplaySettings(displayState(modes, {state.session.target, other}));
+        page.setSessionState(state);
+        QCOMPARE(page.exerciseNames(), (QStringList{"Air Pistol", "Air Pistol"}));
+        QCOMPARE(page.currentExerciseIndex(), 0);
+
+        page.selectPreviousShot();
+        page.selectNextShot();
+        page.selectSeriesStart();
+        page.selectSeriesEnd();
+        page.selectFirstShot();
+        page.selectLastShot();
+        QVERIFY(page.handleKey(Qt::Key_PageDown));
+        QVERIFY(!page.handleKey(Qt::Key_A));
+        page.startMatch();
+        page.restart();
+        page.selectExercise(1);
+        page.selectExercise(2);  // no such entry: nothing
+        const std::vector<SessionHolderEvent> expected{
+            SelectPreviousShot{}, SelectNextShot{},  SelectSeriesStart{},
+            SelectSeriesEnd{},    SelectFirstShot{}, SelectLastShot{},
+            SelectSeriesEnd{},    StartMatch{},      SelectTarget{state.session.target},
+            SelectTarget{other}};
+        QVERIFY(sent.session == expected);
+
+        // Pane taps ask for the next mode, wrapping; the page waits for the new settings.
+        page.scorePane()->tap();
+        page.seriesPane()->tap();
+        page.matchPane()->tap();
+        const std::vector<DisplaySettingsEvent> taps{
+            SetScoreCornerPaneMode{ScoreCornerPaneMode::decimal},
+            SetSeriesSumCornerPaneMode{SeriesSumCornerPaneMode::serieDecimal},
+            SetMatchSumCornerPaneMode{MatchSumCornerPaneMode::matchInteger}};
+        QVERIFY(sent.display == taps);
+        QCOMPARE(page.scorePane()->modeIndex(), 1);
+    }
+
+    void restartWithoutSessionSendsNothing() {
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        page.restart();
+        QVERIFY(sent.session.empty());
+    }
+
+    void shotListRows() {
+        AppTexts texts;
+        SentEvents sent;
+        ShotListModel list(texts, sent.commands());
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(list.rowCount(), 0);
+        QCOMPARE(list.currentRow(), -1);
+
+        const SessionState state = matchInProgress();
+        list.setSessionState(state);
+        const QStringList expected{"header", "shot", "shot",   "footer", "header", "shot",
+                                   "shot",   "shot", "footer", "header", "shot",   "footer"};
+        QCOMPARE(kindsOf(list), expected);
+        QCOMPARE(list.currentRow(), 10);
+        QVERIFY(roleAt(list, 10, ShotListModel::IsCurrentRole).toBool());
+        QVERIFY(!roleAt(list, 7, ShotListModel::IsCurrentRole).toBool());
+        QCOMPARE(roleAt(list, 9, ShotListModel::CurrentShotIndexRole).toInt(), 0);
+        QCOMPARE(roleAt(list, 4, ShotListModel::CurrentShotIndexRole).toInt(), -1);
+        QCOMPARE(roleAt(list, 0, ShotListModel::SeriesLabelRole).toString(),
+                 QStringLiteral("Sighting"));
+        QCOMPARE(roleAt(list, 9, ShotListModel::SeriesLabelRole).toString(),
+                 QStringLiteral("Series 2"));
+        QCOMPARE(roleAt(list, 9, ShotListModel::SeriesIndexRole).toInt(), 2);
+        QCOMPARE(roleAt(list, 1, ShotListModel::ScoreTextRole).toString(), QStringLiteral("9.0"));
+        QCOMPARE(roleAt(list, 5, ShotListModel::ScoreTextRole).toString(), QStringLiteral("9.96"));
+        QCOMPARE(roleAt(list, 5, ShotListModel::ShotNumberRole).toLongLong(), 3);
+        QCOMPARE(roleAt(list, 5, ShotListModel::DirectionIconRole).toString(),
+                 QStringLiteral("qrc:/assets/icons/direction/up.svg"));
+        // Footers: none for the sighting series, the totals of a match series.
+        QVERIFY(!roleAt(list, 3, ShotListModel::HasTotalsRole).toBool());
+        QVERIFY(roleAt(list, 8, ShotListModel::HasTotalsRole).toBool());
+        QCOMPARE(roleAt(list, 8, ShotListModel::DecimalSumTextRole).toString(),
+                 QStringLiteral("28.6"));
+        QCOMPARE(roleAt(list, 8, ShotListModel::IntegerSumTextRole).toString(),
+                 QStringLiteral("27"));
+
+        // The rows' heights add up to the block heights that following the focus uses.
+        double height = 0.0;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            height += roleAt(list, row, ShotListModel::RowHeightRole).toDouble();
+        }
+        double blocks = 0.0;
+        for (const Series& series : state.session.series) {
+            blocks += blockHeight(series);
+        }
+        QCOMPARE(height, blocks);
+
+        // The match summary.
+        QVERIFY(list.isMatch());
+        QCOMPARE(list.matchSeriesCount(), 2);
+        QCOMPARE(list.matchShotCount(), 4);
+        QCOMPARE(list.matchDecimalSumText(), QStringLiteral("35.6"));
+        QCOMPARE(list.matchIntegerSumText(), QStringLiteral("34"));
+        QCOMPARE(list.summaryRestHeights(0, 800), (QVariantList{56.0, 155.0, 315.0}));
+
+        const QVariantMap scroll = list.scrollTarget(456, 0, 56, 0, 5000);
+        QVERIFY(scroll.value(QStringLiteral("valid")).toBool());
+        const ShotListScroll expectedScroll =
+            scrollToShot(state.session.series, 2, 0, {456, 0, 56, 0, 5000});
+        QCOMPARE(scroll.value(QStringLiteral("offset")).toDouble(), expectedScroll.offset);
+        QCOMPARE(scroll.value(QStringLiteral("alignment")).toInt(),
+                 static_cast<int>(expectedScroll.alignment));
+
+        // A tap on a shot row puts that shot in focus; other rows do nothing.
+        list.selectShotAt(6);
+        list.selectShotAt(4);
+        list.selectShotAt(99);
+        QCOMPARE(sent.session.size(), std::size_t{1});
+        QVERIFY(sent.session[0] ==
+                SessionHolderEvent{SelectShot{state.session.series[1].shots[1]}});
+    }
+
+    void newShotInsertsItsRowOnly() {
+        AppTexts texts;
+        SentEvents sent;
+        ShotListModel list(texts, sent.commands());
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SessionState state = matchInProgress();
+        list.setSessionState(state);
+        RowSignals spies(list);
+        QSignalSpy current(&list, &ShotListModel::currentRowChanged);
+        QSignalSpy summary(&list, &ShotListModel::summaryChanged);
+
+        // Series 2 gets its second shot: one row above its footer. Changed in place: the row
+        // that loses the highlight, the series' header (its small target) and its totals.
+        state = fire(state, 8.0);
+        list.setSessionState(state);
+        verifyOneInsert(spies, 11, 11);
+        QCOMPARE(changedRows(spies.changed), (std::set<int>{9, 10, 12}));
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(list.currentRow(), 11);
+        QCOMPARE(summary.count(), 1);
+        QVERIFY(!roleAt(list, 10, ShotListModel::IsCurrentRole).toBool());
+        QVERIFY(roleAt(list, 11, ShotListModel::IsCurrentRole).toBool());
+        QCOMPARE(roleAt(list, 12, ShotListModel::DecimalSumTextRole).toString(),
+                 QStringLiteral("15.0"));
+        QCOMPARE(roleAt(list, 9, ShotListModel::CurrentShotIndexRole).toInt(), 1);
+
+        // The shot that opens series 3 brings its block: header, row and footer at the end, in
+        // one insert; series 2 keeps its totals, so only its highlighted row and its header
+        // change.
+        state = fire(state, 10.0);
+        list.setSessionState(state);
+        spies.clear();
+        const SessionState opening = fire(state, 7.5);
+        QCOMPARE(opening.session.series.size(), std::size_t{4});
+        list.setSessionState(opening);
+        verifyOneInsert(spies, 14, 16);
+        QCOMPARE(changedRows(spies.changed), (std::set<int>{9, 12}));
+        QCOMPARE(kindsOf(list).mid(14), (QStringList{"header", "shot", "footer"}));
+        QCOMPARE(list.currentRow(), 15);
+        QCOMPARE(roleAt(list, 14, ShotListModel::SeriesLabelRole).toString(),
+                 QStringLiteral("Series 3"));
+        QCOMPARE(list.matchSeriesCount(), 3);
+    }
+
+    void matchStartAppendsTheEmptySeries() {
+        AppTexts texts;
+        SentEvents sent;
+        ShotListModel list(texts, sent.commands());
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const SessionState before = fireAll(sighting(), {9.0, 10.4});
+        list.setSessionState(before);
+        QVERIFY(!list.isMatch());
+        QCOMPARE(list.summaryRestHeights(0, 800), (QVariantList{0.0, 56.0, 155.0, 315.0}));
+        RowSignals spies(list);
+        QSignalSpy summary(&list, &ShotListModel::summaryChanged);
+
+        const auto [announced, started] = startMatch(before);
+        list.setSessionState(announced);
+        QCOMPARE(spies.inserted.count(), 0);
+        QCOMPARE(spies.changed.count(), 0);
+        QCOMPARE(summary.count(), 1);
+        QVERIFY(list.isMatch());
+
+        // An empty match series: title, small target and column header, no rows, no totals.
+        list.setSessionState(started);
+        verifyOneInsert(spies, 4, 5);
+        QCOMPARE(changedRows(spies.changed), (std::set<int>{0, 2}));
+        QCOMPARE(list.currentRow(), -1);
+        QVERIFY(!roleAt(list, 5, ShotListModel::HasTotalsRole).toBool());
+        QCOMPARE(roleAt(list, 5, ShotListModel::RowHeightRole).toDouble(), 77.0);
+        QCOMPARE(list.matchSeriesCount(), 0);
+        QCOMPARE(list.matchShotCount(), 0);
+        QCOMPARE(list.matchDecimalSumText(), QStringLiteral("0.0"));
+        QCOMPARE(list.matchIntegerSumText(), QStringLiteral("0"));
+        QVERIFY(!list.scrollTarget(400, 0, 56, 0, 1000).value(QStringLiteral("valid")).toBool());
+
+        spies.clear();
+        list.setSessionState(fire(started, 9.5));
+        verifyOneInsert(spies, 5, 5);
+        QCOMPARE(changedRows(spies.changed), (std::set<int>{4, 6}));
+        QCOMPARE(list.matchSeriesCount(), 1);
+        QCOMPARE(list.matchShotCount(), 1);
+        QCOMPARE(list.matchDecimalSumText(), QStringLiteral("9.5"));
+    }
+
+    void focusMovesChangeTwoRowsAndTheirHeaders() {
+        AppTexts texts;
+        SentEvents sent;
+        ShotListModel list(texts, sent.commands());
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const SessionState state = matchInProgress();
+        list.setSessionState(state);
+        RowSignals spies(list);
+        QSignalSpy current(&list, &ShotListModel::currentRowChanged);
+
+        const SessionState first = focused(state, &selectFirstShot);
+        list.setSessionState(first);
+        QCOMPARE(spies.inserted.count(), 0);
+        QCOMPARE(spies.reset.count(), 0);
+        QCOMPARE(changedRows(spies.changed), (std::set<int>{0, 1, 9, 10}));
+        QCOMPARE(list.currentRow(), 1);
+        QCOMPARE(current.count(), 1);
+
+        // Within one series: the two rows and the one header.
+        spies.clear();
+        list.setSessionState(focused(first, &selectNextShot));
+        QCOMPARE(changedRows(spies.changed), (std::set<int>{0, 1, 2}));
+
+        // Shooter data changes no row.
+        spies.clear();
+        SessionState named = focused(first, &selectNextShot);
+        named.session = setShooterData(named.session, QStringLiteral("Anna Berg"), 12);
+        list.setSessionState(named);
+        QCOMPARE(spies.changed.count(), 0);
+        QCOMPARE(spies.reset.count(), 0);
+    }
+
+    void aNewSessionResetsTheList() {
+        AppTexts texts;
+        SentEvents sent;
+        ShotListModel list(texts, sent.commands());
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const SessionState state = matchInProgress();
+        list.setSessionState(state);
+        RowSignals spies(list);
+
+        // Restart on the same face.
+        list.setSessionState(SessionState{newSession(state.session.target), false});
+        QCOMPARE(spies.reset.count(), 1);
+        QCOMPARE(kindsOf(list), (QStringList{"header", "footer"}));
+        QCOMPARE(list.currentRow(), -1);
+        QVERIFY(!list.isMatch());
+
+        // Restart, then a shot, seen in one step: the old shots are not a prefix.
+        list.setSessionState(state);
+        spies.clear();
+        list.setSessionState(fire(sighting(state.session.target), 9.0));
+        QCOMPARE(spies.reset.count(), 1);
+        QCOMPARE(spies.inserted.count(), 0);
+        QCOMPARE(list.rowCount(), 3);
+
+        // Another face, no session.
+        list.setSessionState(sighting(makeTarget(10)));
+        QCOMPARE(spies.reset.count(), 2);
+        list.setSessionState(std::nullopt);
+        QCOMPARE(spies.reset.count(), 3);
+        QCOMPARE(list.rowCount(), 0);
+    }
+
+    void russianTexts() {
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        ShotListModel list(texts, sent.commands());
+        const SessionState state = matchInProgress();
+        DisplaySettings modes;
+        modes.seriesSumCornerPaneMode = SeriesSumCornerPaneMode::allSeriesDecimal;
+        page.setDisplaySettings(displayState(modes, {state.session.target}));
+        page.setDevice(laneOfServer(5));
+        page.setSessionState(state);
+        list.setSessionState(state);
+        QSignalSpy pageTexts(&page, &ShootingPageModel::textsChanged);
+        QSignalSpy header(&page, &ShootingPageModel::headerChanged);
+        QSignalSpy pane(page.seriesPane(), &CornerPaneModel::changed);
+        QSignalSpy listTexts(&list, &ShotListModel::textsChanged);
+        RowSignals spies(list);
+
+        texts.setLocale(AppLocale::ru);
+        QCOMPARE(pageTexts.count(), 1);
+        QCOMPARE(header.count(), 1);
+        QCOMPARE(pane.count(), 1);
+        QCOMPARE(listTexts.count(), 1);
+        QCOMPARE(spies.reset.count(), 0);
+        QCOMPARE(spies.changed.count(), 1);
+        QVERIFY(
+            spies.changed.at(0).at(2).value<QList<int>>().contains(ShotListModel::SeriesLabelRole));
+
+        QCOMPARE(page.startMatchText(), QStringLiteral("Начать зачёт"));
+        QCOMPARE(page.practiceMenuTitle(), QStringLiteral("Тренировка"));
+        QCOMPARE(page.restartText(), QStringLiteral("Перезапустить"));
+        QCOMPARE(page.exerciseText(), QStringLiteral("Упражнение"));
+        QCOMPARE(page.scorePane()->title(), QStringLiteral("Результат"));
+        QCOMPARE(page.seriesPane()->title(), QStringLiteral("Сумма серий"));
+        QCOMPARE(page.matchPane()->title(), QStringLiteral("Общая сумма"));
+        QCOMPARE(page.headerTitle(), QStringLiteral("Щит 5 - Пневматический пистолет"));
+        QCOMPARE(page.exerciseNames(), QStringList{QStringLiteral("Пневматический пистолет")});
+        QCOMPARE(list.title(), QStringLiteral("Список"));
+        QCOMPARE(list.seriesTotalCaption(), QStringLiteral("Сумма серии"));
+        QCOMPARE(list.matchTotalCaption(), QStringLiteral("Общая сумма"));
+        QCOMPARE(list.seriesCountLabel(), QStringLiteral("Серий: "));
+        QCOMPARE(list.shotCountLabel(), QStringLiteral("Выстрелов: "));
+        QCOMPARE(roleAt(list, 0, ShotListModel::SeriesLabelRole).toString(),
+                 QStringLiteral("Пристрелка"));
+        QCOMPARE(roleAt(list, 4, ShotListModel::SeriesLabelRole).toString(),
+                 QStringLiteral("Серия 1"));
+
+        texts.setLocale(AppLocale::en);
+        QCOMPARE(page.seriesPane()->title(), QStringLiteral("Series Total"));
+        QCOMPARE(page.headerTitle(), QStringLiteral("Lane 5 - Air Pistol"));
+        QCOMPARE(roleAt(list, 0, ShotListModel::SeriesLabelRole).toString(),
+                 QStringLiteral("Sighting"));
+    }
+};
+
+QTEST_MAIN(TestShootingViewModels)
+#include "test_shooting_view_models.moc"
