@@ -2,6 +2,10 @@
 
 namespace tavik {
 
+void logDroppedEvent(const QString& holder, const std::exception& error) {
+    qCWarning(lcHolders).noquote() << holder << "dropped an event:" << error.what();
+}
+
 namespace {
 HolderObserver g_silentObserver;
 HolderObserver* g_installedObserver = &g_silentObserver;

@@ -14,6 +14,10 @@
 
 namespace tavik {
 
+// A holder's handler failed: the event is dropped, with a warning. Out of line, so that the
+// handlers' coroutine frames hold no logging category of their own.
+void logDroppedEvent(const QString& holder, const std::exception& error);
+
 // Receives the trace of every state holder built while it is installed.
 class HolderObserver {
 public:
@@ -116,7 +120,7 @@ private:
             try {
                 co_await handle(std::move(event));
             } catch (const std::exception& error) {
-                qCWarning(lcHolders).noquote() << m_typeName << "dropped an event:" << error.what();
+                logDroppedEvent(m_typeName, error);
             }
             if (!self) {
                 co_return;

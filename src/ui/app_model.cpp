@@ -5,10 +5,14 @@
 
 #include "session/session_holder.h"
 #include "settings/app_texts.h"
+#include "ui/header_layout.h"
 #include "ui/holder_providers.h"
 #include "ui/notification_model.h"
 #include "ui/settings_screen_model.h"
 #include "ui/sheet_metrics.h"
+#include "ui/shooting/shooting_page_model.h"
+#include "ui/shooting/shooting_screen_feed.h"
+#include "ui/shooting/shot_list_model.h"
 #include "ui/side_bar_model.h"
 #include "ui/theme_model.h"
 
@@ -80,10 +84,24 @@ SettingsScreenModel* AppModel::settings() {
 }
 
 void AppModel::attachShootingPage() {
-    if (m_sessionAttached) {
+    if (m_feed) {
         return;
     }
-    m_sessionAttached = true;
+    // The page asks for its holders in the providers' order: display settings, session,
+    // connection.
+    auto& display = provideDisplaySettingsHolder(m_registry);
+    auto& session = provideSessionHolder(m_registry);
+    auto& connection = provideDeviceConnectionHolder(m_registry);
+    const ShootingCommands commands = ShootingScreenFeed::commandsFor(session, display);
+    m_shooting = std::make_unique<ShootingPageModel>(m_texts, commands);
+    m_shotList = std::make_unique<ShotListModel>(m_texts, commands);
+    QJSEngine::setObjectOwnership(m_shooting.get(), QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(m_shotList.get(), QJSEngine::CppOwnership);
+    m_feed = std::make_unique<ShootingScreenFeed>(*m_shooting, *m_shotList);
+    m_feed->follow(display);
+    m_feed->follow(connection);
+    m_feed->follow(session);
+    Q_EMIT shootingAttached();
     m_session = provideSessionHolder(m_registry).watch([this](const SessionHolderState& state) {
         if (state.hasSession() != m_hasSession) {
             m_hasSession = state.hasSession();
@@ -103,6 +121,14 @@ qreal AppModel::sheetHeightLimit(qreal windowHeight, qreal maximum) {
 
 qreal AppModel::listSheetHeight(int rows, qreal windowHeight) {
     return SheetMetrics::listSheetHeight(rows, windowHeight);
+}
+
+QVariantMap AppModel::headerLayout(qreal pageWidth, qreal panelWidth, qreal labelWidth,
+                                   qreal titleWidth) {
+    const HeaderLayout placed = HeaderLayout::place(pageWidth, panelWidth, labelWidth, titleWidth);
+    return {{QStringLiteral("labelWidth"), placed.labelWidth},
+            {QStringLiteral("titleX"), placed.titleX},
+            {QStringLiteral("titleWidth"), placed.titleWidth}};
 }
 
 }  // namespace tavik

@@ -4,6 +4,7 @@
 #include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,9 @@ namespace tavik {
 class AppTexts;
 class NotificationModel;
 class SettingsScreenModel;
+class ShootingPageModel;
+class ShootingScreenFeed;
+class ShotListModel;
 class SideBarModel;
 class ThemeModel;
 
@@ -35,6 +39,8 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("ui/notification_model.h")
     Q_MOC_INCLUDE("ui/side_bar_model.h")
     Q_MOC_INCLUDE("ui/settings_screen_model.h")
+    Q_MOC_INCLUDE("ui/shooting/shooting_page_model.h")
+    Q_MOC_INCLUDE("ui/shooting/shot_list_model.h")
 
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString localeCode READ localeCode NOTIFY localeChanged)
@@ -43,6 +49,9 @@ class AppModel : public QObject {
     Q_PROPERTY(tavik::SideBarModel* sideBar READ sideBar CONSTANT)
     Q_PROPERTY(tavik::SettingsScreenModel* settings READ settings CONSTANT)
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY hasSessionChanged)
+    // Null until the shooting page is shown.
+    Q_PROPERTY(tavik::ShootingPageModel* shooting READ shooting NOTIFY shootingAttached)
+    Q_PROPERTY(tavik::ShotListModel* shotList READ shotList NOTIFY shootingAttached)
 
 public:
     // What the window needs from the program around it.
@@ -66,6 +75,8 @@ public:
     [[nodiscard]] SideBarModel* sideBar();
     [[nodiscard]] SettingsScreenModel* settings();
     [[nodiscard]] bool hasSession() const { return m_hasSession; }
+    [[nodiscard]] ShootingPageModel* shooting() const { return m_shooting.get(); }
+    [[nodiscard]] ShotListModel* shotList() const { return m_shotList.get(); }
 
     // The shooting page is shown: it follows the session (and so starts it) from now on.
     Q_INVOKABLE void attachShootingPage();
@@ -74,10 +85,14 @@ public:
     // A negative maximum means none.
     [[nodiscard]] Q_INVOKABLE static qreal sheetHeightLimit(qreal windowHeight, qreal maximum);
     [[nodiscard]] Q_INVOKABLE static qreal listSheetHeight(int rows, qreal windowHeight);
+    // The header bar's layout: {labelWidth, titleX, titleWidth}.
+    [[nodiscard]] Q_INVOKABLE static QVariantMap headerLayout(qreal pageWidth, qreal panelWidth,
+                                                              qreal labelWidth, qreal titleWidth);
 
 Q_SIGNALS:
     void localeChanged();
     void hasSessionChanged();
+    void shootingAttached();
 
 private:
     ServiceRegistry& m_registry;
@@ -88,7 +103,9 @@ private:
     std::unique_ptr<SideBarModel> m_sideBar;
     std::unique_ptr<SettingsScreenModel> m_settings;
     bool m_hasSession = false;
-    bool m_sessionAttached = false;
+    std::unique_ptr<ShootingPageModel> m_shooting;
+    std::unique_ptr<ShotListModel> m_shotList;
+    std::unique_ptr<ShootingScreenFeed> m_feed;
     Subscription m_session;
 };
 

@@ -26,6 +26,13 @@ SvgIcon::SvgIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 QString SvgIcon::resourcePath(const QString& source) {
+    // Also a full resource path or URL, as the view models name some icons.
+    if (source.startsWith(QLatin1String("qrc:/"))) {
+        return source.mid(3);
+    }
+    if (source.startsWith(QLatin1String(":/"))) {
+        return source;
+    }
     return QStringLiteral(":/assets/icons/") + source;
 }
 

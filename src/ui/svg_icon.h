@@ -16,7 +16,8 @@ class SvgIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
 
-    // Path under the icon folder, e.g. "settings.svg" or "direction/up.svg".
+    // Path under the icon folder, e.g. "settings.svg" or "direction/up.svg", or a resource
+    // path (":/…" or "qrc:/…").
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY sourceChanged)

@@ -105,7 +105,7 @@ private Q_SLOTS:
         sim::TargetSimulator target(sim::TargetSimulatorConfig{});
         target.start();
         provideDeviceConnectionHolder(rig.registry)
-            .add(ConnectDevice{test::targetRecord(target.tcpPort())});
+            .add(ConnectDevice{tavik::test::targetRecord(target.tcpPort())});
         QTRY_VERIFY_WITH_TIMEOUT(rig.app().sideBar()->deviceReady(), 10000);
         QTRY_COMPARE(colourOf(centre), theme.success());
 
@@ -168,14 +168,14 @@ private Q_SLOTS:
         Rig rig;
         rig.click(rig.item(QStringLiteral("settingsTab")));
         rig.settleSheets();
-        QQuickItem* row = rig.item(QStringLiteral("versionRow"));
+        QQuickItem* row = rig.item(QStringLiteral("languageRow"));
         const QPoint start = row->mapToScene(QPointF(row->width() / 2, 10)).toPoint();
         QTest::mousePress(rig.window(), Qt::LeftButton, {}, start);
         bool dragged = false;
         for (int dy = 10; dy <= 200; dy += 10) {
             QTest::mouseMove(rig.window(), start + QPoint(0, dy), 16);
-            dragged = dragged ||
-                      rig.item(QStringLiteral("sheet"))->property("dragOffset").toReal() > 0;
+            dragged =
+                dragged || rig.item(QStringLiteral("sheet"))->property("dragOffset").toReal() > 0;
         }
         QVERIFY(dragged);
         QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, start + QPoint(0, 200));

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QTest>
 
+#include "session/session_holder.h"
 #include "settings/preference_keys.h"
+#include "shooting_rig.h"
+#include "ui/holder_providers.h"
 #include "ui/theme_model.h"
 #include "ui_rig.h"
 
@@ -59,6 +62,33 @@ private Q_SLOTS:
         QCOMPARE(picture.pixelColor(inside.toPoint()), rig.app().theme()->surface());
         const QString file = QDir(screenshotFolder())
                                  .filePath(QStringLiteral("settings-%1-%2.png").arg(theme, locale));
+        QVERIFY(picture.save(file));
+        qInfo().noquote() << "Saved" << file;
+    }
+
+    // A match in progress: sighting shots, then two match series, the last shot in focus.
+    void liveMatch_data() { settingsSheet_data(); }
+    void liveMatch() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        Rig rig({1280, 800}, [&](PreferencesStore& store) {
+            QCoro::waitFor(store.setString(PreferenceKeys::theme, theme));
+            QCoro::waitFor(store.setString(PreferenceKeys::currentLocale, locale));
+        });
+        uitest::SimulatedTarget target(rig);
+        target.fireGroup(4, 9);
+        provideSessionHolder(rig.registry).add(StartMatch{});
+        QTRY_VERIFY(provideSessionHolder(rig.registry).state().session->isMatch);
+        target.fireGroup(10, 12);
+        target.fireGroup(3, 10);
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        QTest::qWait(400);  // the list's scroll to the newest shot
+        const QImage picture = rig.grab();
+        QVERIFY(rig.item(QStringLiteral("targetView")));
+        QVERIFY(rig.item(QStringLiteral("scorePane")));
+        const QString file =
+            QDir(screenshotFolder()).filePath(QStringLiteral("match-%1-%2.png").arg(theme, locale));
         QVERIFY(picture.save(file));
         qInfo().noquote() << "Saved" << file;
     }

@@ -69,6 +69,17 @@ public:
         return found;
     }
 
+    // Every visible item of that name, in tree order.
+    [[nodiscard]] QList<QQuickItem*> items(const QString& objectName) const {
+        QList<QQuickItem*> found;
+        walk(window()->contentItem(), [&](QQuickItem* it) {
+            if (it->objectName() == objectName && it->isVisible()) {
+                found << it;
+            }
+        });
+        return found;
+    }
+
     void click(QQuickItem* item) const {
         QVERIFY2(item, "no item to click");
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -24,6 +24,7 @@ FocusScope {
         objectName: "shootingPage"
         anchors { left: sideBar.right; right: parent.right; top: parent.top; bottom: parent.bottom }
         focus: !sheets.active
+        sheets: sheets
     }
 
     SheetHost {

@@ -2,9 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavik.Ui
 
-// The content area. Until the first session exists it shows only a spinner.
+// The main page: the header bar, the shot-list panel at the left and the target area with the
+// face, the corner panes, the sighting marker and the start-match button. Until the first
+// session exists it shows only a spinner.
 FocusScope {
     id: page
+    property var sheets
+    readonly property ShootingPageModel model: App.shooting
 
     Rectangle {
         anchors.fill: parent
@@ -16,6 +20,117 @@ FocusScope {
         anchors.centerIn: parent
         running: !App.hasSession
         visible: running
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        visible: App.hasSession && page.model !== null
+
+        ShotListPanel {
+            id: panel
+            objectName: "shotListPanel"
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            // Over the header: the open panel covers the header's panel button, and its own
+            // collapse button closes it.
+            z: 3
+        }
+
+        HeaderBar {
+            id: header
+            objectName: "headerBar"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            panelWidth: panel.width
+            z: 2
+            onPanelToggled: panel.toggle()
+            onTitleTapped: page.openPracticeMenu()
+        }
+
+        Item {
+            id: targetArea
+            objectName: "targetArea"
+            anchors { left: panel.right; right: parent.right; top: header.bottom; bottom: parent.bottom }
+            clip: true
+
+            TargetView {
+                id: view
+                objectName: "targetView"
+                anchors.fill: parent
+                page: page.model
+                theme: App.theme
+                sightingMarker: page.model ? page.model.sightingMarkerVisible : false
+
+                PinchHandler {
+                    target: null
+                    onActiveChanged: if (active) view.beginPinch(); else view.endPinch()
+                    onActiveScaleChanged: view.updatePinch(activeScale, centroid.position)
+                }
+            }
+
+            Column {
+                objectName: "cornerPanes"
+                anchors { left: parent.left; top: parent.top; margins: 16 }
+                spacing: 8
+                CornerPane {
+                    objectName: "scorePane"
+                    pane: page.model ? page.model.scorePane : null
+                    large: true
+                }
+                CornerPane {
+                    objectName: "seriesPane"
+                    pane: page.model ? page.model.seriesPane : null
+                }
+                CornerPane {
+                    objectName: "matchPane"
+                    pane: page.model ? page.model.matchPane : null
+                }
+            }
+
+            StartMatchButton {
+                objectName: "startMatchButton"
+                anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
+                visible: page.model ? page.model.startMatchVisible : false
+                text: page.model ? page.model.startMatchText : ""
+                onActivated: page.model.startMatch()
+            }
+        }
+    }
+
+    Keys.onPressed: function (event) {
+        if (page.model && page.model.handleKey(event.key))
+            event.accepted = true
+    }
+
+    // The practice menu: restart, or hand over to the exercise sheet.
+    function openPracticeMenu() {
+        const m = page.model
+        sheets.openList(m.practiceMenuTitle, [
+            { label: m.restartText, icon: "start-over.svg", selected: false, value: "restart" },
+            { label: m.exerciseText, icon: "shooting.svg", selected: false, value: "event" }
+        ], "iconAndText", function (sheet, item) {
+            if (item.value === "restart") {
+                m.restart()
+                sheet.close(true)
+            } else {
+                sheet.close(function (context) { page.openExercises() })
+            }
+        }, {
+            onClosed: function (result) {
+                if (typeof result === "function")
+                    result(page)
+            }
+        })
+    }
+
+    function openExercises() {
+        const m = page.model
+        const items = m.exerciseNames.map(function (name, index) {
+            return { label: name, icon: "", selected: index === m.currentExerciseIndex, value: index }
+        })
+        sheets.openList(m.exerciseText, items, "textOnly", function (sheet, item) {
+            m.selectExercise(item.value)
+            sheet.close(true)
+        })
     }
 
     Component.onCompleted: App.attachShootingPage()

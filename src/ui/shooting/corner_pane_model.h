@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -13,6 +14,8 @@ namespace tavik {
 // per mode. The shooting page model fills it; a tap goes back to the page model.
 class CornerPaneModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Corner panes come from the shooting page model")
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QVariantList values READ values NOTIFY changed)

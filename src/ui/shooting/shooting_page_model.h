@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ class AppTexts;
 // derived items; a notify signal fires only when its items changed.
 class ShootingPageModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The shooting page model comes from the application object")
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
     Q_PROPERTY(bool isMatch READ isMatch NOTIFY sessionChanged)
     Q_PROPERTY(int shownSeriesIndex READ shownSeriesIndex NOTIFY targetViewChanged)

@@ -159,6 +159,8 @@ void ShotListModel::update(const SessionState& next) {
     std::vector<int> changed;
     const std::optional<Location> oldCurrent = m_current;
     const std::optional<Location> newCurrent = locateCurrent(m_state->session);
+    // Set before rows go in: a view builds an inserted row at once and reads its focus then.
+    m_current = newCurrent;
     if (oldCurrent != newCurrent && oldCurrent) {
         changed.push_back(shotRow(*oldCurrent));
         changed.push_back(headerRow(oldCurrent->series));
@@ -189,7 +191,6 @@ void ShotListModel::update(const SessionState& next) {
         endInsertRows();
     }
 
-    m_current = newCurrent;
     if (newCurrent && newCurrent != oldCurrent) {
         const bool inserted = newCurrent->series > last ||
                               (newCurrent->series == last && newCurrent->shot >= oldShots);
@@ -424,6 +425,25 @@ QVariantMap ShotListModel::scrollTarget(double viewportHeight, double bottomInse
             {QStringLiteral("offset"), scroll.offset},
             {QStringLiteral("alignment"), static_cast<int>(scroll.alignment)},
             {QStringLiteral("alignmentName"), alignmentName(scroll.alignment)}};
+}
+
+QVariantMap ShotListModel::pinnedHeaders(double offset) const {
+    const auto pinned =
+        m_state ? tavik::pinnedHeaders(m_state->session.series, offset) : std::nullopt;
+    if (!pinned) {
+        return {{QStringLiteral("valid"), false}};
+    }
+    return {{QStringLiteral("valid"), true},
+            {QStringLiteral("label"),
+             shooting_texts::seriesLabel(m_state->session.series[pinned->series])},
+            {QStringLiteral("titlePinned"), pinned->titlePinned},
+            {QStringLiteral("titleY"), pinned->titleY},
+            {QStringLiteral("columnHeaderPinned"), pinned->columnHeaderPinned},
+            {QStringLiteral("columnHeaderY"), pinned->columnHeaderY}};
+}
+
+std::optional<Shot> ShotListModel::currentShot() const {
+    return m_state ? m_state->session.currentShot : std::nullopt;
 }
 
 QVariantList ShotListModel::summaryRestHeights(double bottomInset, double bodyHeight) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QString>
 #include <QVariantList>
@@ -31,6 +32,8 @@ class AppTexts;
 // restart, a new face) is a new session and resets the model.
 class ShotListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The shot list comes from the application object")
     Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
     Q_PROPERTY(bool isMatch READ isMatch NOTIFY summaryChanged)
     Q_PROPERTY(int matchSeriesCount READ matchSeriesCount NOTIFY summaryChanged)
@@ -112,6 +115,11 @@ public:
     // The heights the match summary rests at, lowest first (S0–S3 while sighting, S1–S3 in a
     // match).
     Q_INVOKABLE QVariantList summaryRestHeights(double bottomInset, double bodyHeight) const;
+    // What stays pinned at the top of the list at a scroll offset: {valid, label, titlePinned,
+    // titleY, columnHeaderPinned, columnHeaderY}.
+    Q_INVOKABLE QVariantMap pinnedHeaders(double offset) const;
+    // The session's shot in focus, for the small targets.
+    [[nodiscard]] std::optional<Shot> currentShot() const;
     // A tap on a shot row puts its shot in focus; other rows do nothing.
     Q_INVOKABLE void selectShotAt(int row);
 

@@ -23,6 +23,34 @@ double blockHeight(const Series& series) {
     return blockHeight(series.shots.size(), series.isMatch);
 }
 
+std::optional<PinnedHeaders> pinnedHeaders(const SeriesList& series, double offset) {
+    using namespace shot_list_layout;
+    if (offset <= 0) {
+        return std::nullopt;
+    }
+    double start = 0;
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const double height = blockHeight(series[k]);
+        if (offset >= start + height) {
+            start += height;
+            continue;
+        }
+        PinnedHeaders pinned;
+        pinned.series = k;
+        pinned.titlePinned = true;
+        pinned.titleY = std::min(0.0, start + height - offset - kTitleRow);
+        // The column header sits under the small target; it pins once it would pass under the
+        // pinned title, and leaves with the last row.
+        const double headerTop = start + kTitleRow + kSmallTarget;
+        const double rowsEnd =
+            start + kBlockHead + static_cast<double>(series[k].shots.size()) * kShotRow;
+        pinned.columnHeaderPinned = headerTop - offset < kTitleRow && rowsEnd - offset > kTitleRow;
+        pinned.columnHeaderY = std::min(kTitleRow, rowsEnd - offset - kColumnHeader);
+        return pinned;
+    }
+    return std::nullopt;
+}
+
 ShotListScroll scrollToShot(const SeriesList& series, std::size_t seriesIndex,
                             std::size_t shotIndex, const ShotListViewport& view) {
     const double visible = view.viewportHeight - std::max(view.bottomInset, view.summaryHeight);

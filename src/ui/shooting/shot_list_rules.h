@@ -66,6 +66,20 @@ struct ShotListScroll {
 [[nodiscard]] std::optional<ShotListScroll> scrollToShot(const SeriesList& series, const Shot& shot,
                                                          const ShotListViewport& view);
 
+// What stays pinned at the top of the list at a scroll offset: the title of the block under
+// the top edge once its own title has scrolled away, pushed up by the end of its block, and its
+// column header below it once the column header has scrolled under the title, pushed up by
+// the end of the block's rows. Positions are from the top of the list's view.
+struct PinnedHeaders {
+    std::size_t series = 0;
+    bool titlePinned = false;
+    double titleY = 0.0;
+    bool columnHeaderPinned = false;
+    double columnHeaderY = 0.0;
+    friend bool operator==(const PinnedHeaders&, const PinnedHeaders&) = default;
+};
+[[nodiscard]] std::optional<PinnedHeaders> pinnedHeaders(const SeriesList& series, double offset);
+
 // The match summary's series count: the match series of the session, except that a session
 // whose only match series has no shots yet counts 0.
 [[nodiscard]] std::int64_t matchSeriesCount(const Session& session);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "settings/app_texts.h"
+#include "ui/header_layout.h"
 #include "ui/shooting/corner_panes.h"
 #include "ui/shooting/number_format.h"
 #include "ui/shooting/shooting_fixture.h"
@@ -66,6 +67,76 @@ class TestShootingRules : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The title and column header that stay at the top while their block scrolls under it.
+    void pinnedHeaders_data() {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("series");  // -1: nothing pinned
+        QTest::addColumn<double>("titleY");
+        QTest::addColumn<bool>("columnHeader");
+        QTest::addColumn<double>("columnHeaderY");
+        // Blocks: sighting 0..312 (2 shots), series 1 312..701 (3), series 2 701..1042 (1).
+        QTest::newRow("at the top") << 0.0 << -1 << 0.0 << false << 0.0;
+        QTest::newRow("title only") << 10.0 << 0 << 0.0 << false << 0.0;
+        QTest::newRow("column header under the title") << 170.0 << 0 << 0.0 << true << 40.0;
+        QTest::newRow("column header pushed up by the rows' end")
+            << 230.0 << 0 << 0.0 << true << 18.0;
+        QTest::newRow("rows gone, title stays") << 260.0 << 0 << 0.0 << false << -28.0;
+        QTest::newRow("title pushed up by the next block") << 290.0 << 0 << -18.0 << false << -58.0;
+        QTest::newRow("next block") << 320.0 << 1 << 0.0 << false << 40.0;
+        QTest::newRow("past the end") << 1042.0 << -1 << 0.0 << false << 0.0;
+    }
+    void pinnedHeaders() {
+        QFETCH(double, offset);
+        QFETCH(int, series);
+        QFETCH(double, titleY);
+        QFETCH(bool, columnHeader);
+        QFETCH(double, columnHeaderY);
+        const SessionState state = matchInProgress();
+        const auto pinned = tavik::pinnedHeaders(state.session.series, offset);
+        if (series < 0) {
+            QVERIFY(!pinned);
+            return;
+        }
+        QVERIFY(pinned);
+        QCOMPARE(pinned->series, static_cast<std::size_t>(series));
+        QCOMPARE(pinned->titleY, titleY);
+        QCOMPARE(pinned->columnHeaderPinned, columnHeader);
+        if (columnHeader) {
+            QCOMPARE(pinned->columnHeaderY, columnHeaderY);
+        }
+    }
+
+    // The header bar: the title centred over the target area, moved right of the shooter
+    // label, cut at the right edge keeping 120 px, the label cut before the title.
+    void headerLayout_data() {
+        QTest::addColumn<double>("page");
+        QTest::addColumn<double>("panel");
+        QTest::addColumn<double>("label");
+        QTest::addColumn<double>("title");
+        QTest::addColumn<double>("labelWidth");
+        QTest::addColumn<double>("titleX");
+        QTest::addColumn<double>("titleWidth");
+        QTest::newRow("centred over the target area")
+            << 1200.0 << 280.0 << 0.0 << 200.0 << 0.0 << 640.0 << 200.0;
+        QTest::newRow("right of a long label")
+            << 1200.0 << 280.0 << 600.0 << 200.0 << 600.0 << 680.0 << 200.0;
+        QTest::newRow("narrow: title cut, 120 px kept, label cut")
+            << 500.0 << 0.0 << 400.0 << 300.0 << 284.0 << 364.0 << 120.0;
+    }
+    void headerLayout() {
+        QFETCH(double, page);
+        QFETCH(double, panel);
+        QFETCH(double, label);
+        QFETCH(double, title);
+        QFETCH(double, labelWidth);
+        QFETCH(double, titleX);
+        QFETCH(double, titleWidth);
+        const HeaderLayout placed = HeaderLayout::place(page, panel, label, title);
+        QCOMPARE(placed.labelWidth, labelWidth);
+        QCOMPARE(placed.titleX, titleX);
+        QCOMPARE(placed.titleWidth, titleWidth);
+    }
+
     void initTestCase() {
         // Numbers must not follow the system's language (no decimal comma, no groups).
         QLocale::setDefault(QLocale(QLocale::Russian));

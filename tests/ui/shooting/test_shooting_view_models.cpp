@@ -367,6 +367,12 @@ private Q_SLOTS:
         RowSignals spies(list);
         QSignalSpy current(&list, &ShotListModel::currentRowChanged);
         QSignalSpy summary(&list, &ShotListModel::summaryChanged);
+        // A view builds an inserted row at once and reads it there: the new shot already
+        // has the focus then.
+        QList<bool> focusOnInsert;
+        connect(&list, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first) {
+            focusOnInsert << roleAt(list, first, ShotListModel::IsCurrentRole).toBool();
+        });
 
         // Series 2 gets its second shot: one row above its footer. Changed in place: the row
         // that loses the highlight, the series' header (its small target) and its totals.
@@ -399,6 +405,7 @@ private Q_SLOTS:
         QCOMPARE(roleAt(list, 14, ShotListModel::SeriesLabelRole).toString(),
                  QStringLiteral("Series 3"));
         QCOMPARE(list.matchSeriesCount(), 3);
+        QCOMPARE(focusOnInsert, (QList<bool>{true, true, false}));
     }
 
     void matchStartAppendsTheEmptySeries() {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace tavik {
+
+// Where the shooting page's header bar puts the shooter label and the title.
+//
+// The title is centred over the target area (right of the shot-list panel). When the label or
+// a narrow window leaves too little room it moves right of the label; at worst it is cut at
+// the right edge with at least kMinTitle of it visible, and the label is cut before it reaches
+// the title.
+struct HeaderLayout {
+    static constexpr qreal kStart = 64;   // after the panel button
+    static constexpr qreal kGap = 16;     // between label and title
+    static constexpr qreal kMargin = 16;  // at the right edge
+    static constexpr qreal kMinTitle = 120;
+
+    qreal labelWidth = 0;
+    qreal titleX = 0;
+    qreal titleWidth = 0;
+
+    [[nodiscard]] static HeaderLayout place(qreal pageWidth, qreal panelWidth, qreal labelWanted,
+                                            qreal titleWanted) {
+        HeaderLayout layout;
+        const qreal right = pageWidth - kMargin;
+        const qreal labelEnd = labelWanted > 0 ? kStart + labelWanted + kGap : kStart;
+        const qreal centred = panelWidth + (pageWidth - panelWidth - titleWanted) / 2;
+        // Rightmost start that still shows the whole title, or kMinTitle of it.
+        const qreal latest = right - std::min(titleWanted, kMinTitle);
+        layout.titleX = std::clamp(std::max(centred, labelEnd), kStart, std::max(kStart, latest));
+        layout.titleWidth = std::max<qreal>(0, std::min(titleWanted, right - layout.titleX));
+        layout.labelWidth =
+            labelWanted > 0 ? std::clamp(layout.titleX - kGap - kStart, qreal(0), labelWanted) : 0;
+        return layout;
+    }
+
+    friend bool operator==(const HeaderLayout&, const HeaderLayout&) = default;
+};
+
+}  // namespace tavik

@@ -1,0 +1,166 @@
+import QtQuick
+import Tavik.Ui
+
+// The match summary docked to the bottom of the shot list. It rests at S0 (hidden, only while
+// sighting), S1 (one line), S2 (with the column header and the totals row) or S3 (with a small
+// target of every match shot); drag its top to move between them.
+Rectangle {
+    id: summary
+    property ShotListModel list
+    property real bodyHeight: 0
+    readonly property bool isMatch: list ? list.isMatch : false
+    readonly property var rests: list ? list.summaryRestHeights(0, bodyHeight) : [0]
+    // S1..S3 by name, whatever rests are offered.
+    readonly property real s1: rests.length > 0 ? rests[rests.length - 3] : 0
+    readonly property real s2: rests.length > 1 ? rests[rests.length - 2] : 0
+    readonly property real s3: rests.length > 0 ? rests[rests.length - 1] : 0
+    property real shownHeight: isMatch ? s1 : 0
+    readonly property ShotColumns columns: ShotColumns {}
+
+    height: shownHeight
+    visible: height > 0
+    color: App.theme.surface
+    clip: true
+
+    // 0 at S1 or below, 1 from S2 up: how much of the S2 part shows.
+    function part(from, to) {
+        return Math.max(0, Math.min(1, (height - from) / Math.max(1, to - from)))
+    }
+
+    onIsMatchChanged: {
+        settle.to = isMatch ? s1 : 0
+        settle.restart()
+    }
+    NumberAnimation {
+        id: settle
+        target: summary
+        property: "shownHeight"
+        duration: 250
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.25, 0.46, 0.45, 0.94, 1.0, 1.0]
+    }
+
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 1
+        color: App.theme.fade
+    }
+
+    // The grip: drag to move between the rests; let go to settle on the nearest.
+    Item {
+        objectName: "matchSummaryGrip"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 56
+        property real startHeight: 0
+        DragHandler {
+            target: null
+            xAxis.enabled: false
+            onActiveChanged: {
+                if (active) {
+                    settle.stop()
+                    parent.startHeight = summary.shownHeight
+                } else {
+                    let best = summary.rests[0]
+                    for (const rest of summary.rests)
+                        if (Math.abs(rest - summary.shownHeight) < Math.abs(best - summary.shownHeight))
+                            best = rest
+                    settle.to = best
+                    settle.restart()
+                }
+            }
+            onTranslationChanged: {
+                const lowest = summary.rests[0]
+                const highest = summary.rests[summary.rests.length - 1]
+                summary.shownHeight = Math.max(lowest, Math.min(highest, parent.startHeight - translation.y))
+            }
+        }
+    }
+
+    // The one line: caption and totals at the left, the counts at the right. When the line is
+    // too narrow for all of it, the "Shots: " label gives way to the shots icon.
+    Text {
+        id: caption
+        objectName: "matchSummaryCaption"
+        x: 20
+        y: 18
+        text: summary.list ? summary.list.matchTotalCaption : ""
+        color: App.theme.textPrimary
+        font: App.theme.emphasisFont
+    }
+    Text {
+        id: totalsLine
+        objectName: "matchSummaryLine"
+        anchors { left: caption.right; leftMargin: 10; baseline: caption.baseline }
+        opacity: 1 - summary.part(summary.s1, summary.s2)
+        text: summary.list ? summary.list.matchDecimalSumText + " / " + summary.list.matchIntegerSumText : ""
+        color: App.theme.accent
+        font: App.theme.emphasisFont
+    }
+    TextMetrics {
+        id: fullShots
+        font: App.theme.baseFont
+        text: (summary.list ? summary.list.shotCountLabel : "") + (summary.list ? summary.list.matchShotCount : 0)
+    }
+    Row {
+        id: counts
+        objectName: "matchSummaryCounts"
+        anchors { right: parent.right; rightMargin: 20; baseline: caption.baseline }
+        spacing: 10
+        readonly property real seriesWidth: seriesCount.visible ? seriesCount.implicitWidth + spacing : 0
+        readonly property bool narrow: 20 + caption.implicitWidth + 10
+            + (totalsLine.opacity > 0 ? totalsLine.implicitWidth : 0) + 16
+            + seriesWidth + fullShots.advanceWidth + 20 > summary.width
+        Text {
+            id: seriesCount
+            visible: summary.height > summary.s1 + 1
+            text: (summary.list ? summary.list.seriesCountLabel : "") + (summary.list ? summary.list.matchSeriesCount : 0)
+            color: App.theme.textSecondary
+            font: App.theme.baseFont
+        }
+        SvgIcon {
+            objectName: "matchSummaryShotsIcon"
+            visible: counts.narrow
+            anchors.verticalCenter: shotCount.verticalCenter
+            width: 18; height: 18
+            source: "shots-small.svg"
+            color: App.theme.textSecondary
+        }
+        Text {
+            id: shotCount
+            objectName: "matchSummaryShots"
+            text: counts.narrow ? String(summary.list ? summary.list.matchShotCount : 0) : fullShots.text
+            color: App.theme.textSecondary
+            font: App.theme.baseFont
+        }
+    }
+
+    ColumnHeaderRow {
+        y: 56
+        width: summary.width
+        showNumber: false
+        opacity: summary.part(summary.s1, summary.s2)
+    }
+    SeriesTotals {
+        y: 96
+        width: summary.width
+        height: 37
+        showCaption: false
+        opacity: summary.part(summary.s1, summary.s2)
+        decimalSum: summary.list ? summary.list.matchDecimalSumText : ""
+        integerSum: summary.list ? summary.list.matchIntegerSumText : ""
+        innerTenCount: summary.list ? summary.list.matchInnerTenCount : 0
+        direction: summary.list ? summary.list.matchMeanDirectionIcon : ""
+    }
+    TargetCard {
+        objectName: "matchCard"
+        y: 139
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 160; height: 160
+        opacity: summary.part(summary.s2, summary.s3)
+        visible: opacity > 0
+        list: summary.list
+        seriesIndex: -1
+        theme: App.theme
+        revision: summary.list ? [summary.list.matchShotCount, summary.list.currentRow] : []
+    }
+}

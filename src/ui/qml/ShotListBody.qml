@@ -1,0 +1,100 @@
+import QtQuick
+import Tavik.Ui
+
+// The series blocks in one scrolling column, the pinned series title and column header, and
+// the match summary over the bottom. Row heights are fixed, so every offset the focus rule
+// computes is exact.
+Item {
+    id: body
+    property ShotListModel list
+    property bool attached: false
+
+    Flickable {
+        id: flick
+        objectName: "shotListFlick"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: rows.height + summary.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: rows
+            width: flick.width
+            Repeater {
+                model: body.list
+                delegate: ShotListRow {
+                    width: rows.width
+                    list: body.list
+                }
+            }
+        }
+    }
+
+    // The title and column header of the block under the top edge stay in view.
+    Item {
+        id: pinned
+        readonly property var at: body.list ? body.list.pinnedHeaders(flick.contentY) : ({})
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 80
+        clip: true
+        visible: at.valid === true
+
+        SeriesTitleRow {
+            objectName: "pinnedTitle"
+            width: parent.width
+            y: pinned.at.titleY || 0
+            visible: pinned.at.titlePinned === true
+            label: pinned.at.label || ""
+        }
+        ColumnHeaderRow {
+            objectName: "pinnedColumnHeader"
+            width: parent.width
+            y: pinned.at.columnHeaderY || 0
+            visible: pinned.at.columnHeaderPinned === true
+        }
+    }
+
+    MatchSummary {
+        id: summary
+        objectName: "matchSummary"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        list: body.list
+        bodyHeight: body.height
+    }
+
+    NumberAnimation {
+        id: scroll
+        target: flick
+        property: "contentY"
+        duration: 300
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.455, 0.03, 0.515, 0.955, 1.0, 1.0]
+    }
+
+    // Shows the shot in focus: animated, except the first positioning, which jumps.
+    function follow() {
+        if (!list)
+            return
+        const maxOffset = Math.max(0, flick.contentHeight - flick.height)
+        const target = list.scrollTarget(flick.height, 0, summary.height, flick.contentY, maxOffset)
+        if (!target.valid)
+            return
+        if (!attached) {
+            attached = true
+            flick.contentY = target.offset
+            return
+        }
+        if (Math.abs(target.offset - flick.contentY) < 0.5)
+            return
+        scroll.stop()
+        scroll.to = target.offset
+        scroll.start()
+    }
+
+    Connections {
+        target: body.list
+        function onCurrentRowChanged() { Qt.callLater(body.follow) }
+    }
+    Component.onCompleted: Qt.callLater(body.follow)
+}

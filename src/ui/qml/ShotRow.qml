@@ -1,0 +1,77 @@
+import QtQuick
+import Tavik.Ui
+
+// One shot of the table; the shot in focus is highlighted. A tap puts the shot in focus.
+Item {
+    id: shotRow
+    property var number
+    property string score
+    property string direction
+    property bool innerTen: false
+    property bool current: false
+    readonly property ShotColumns columns: ShotColumns {}
+    signal tapped()
+
+    height: 24
+    Accessible.role: Accessible.Row
+    Accessible.name: number + ": " + score
+
+    Rectangle {
+        anchors.fill: parent
+        color: App.theme.tableSurface
+    }
+    // The shot in focus: its row highlighted, with an accent mark at the left edge so that it
+    // shows in both themes.
+    Rectangle {
+        objectName: "shotHighlight"
+        anchors.fill: parent
+        color: App.theme.selectedRow
+        opacity: shotRow.current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Rectangle {
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            width: 3
+            color: App.theme.accent
+        }
+    }
+    Text {
+        x: shotRow.columns.numberX
+        width: shotRow.columns.numberWidth
+        anchors.verticalCenter: parent.verticalCenter
+        text: shotRow.number
+        color: App.theme.textSecondary
+        font.family: App.theme.baseFont.family
+        font.pixelSize: 15
+    }
+    SvgIcon {
+        x: shotRow.columns.directionX + (shotRow.columns.directionWidth - width) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        width: 18; height: 18
+        source: shotRow.direction
+        color: App.theme.textSecondary
+    }
+    Text {
+        objectName: "shotScore"
+        x: shotRow.columns.scoreX
+        width: shotRow.columns.scoreWidth
+        anchors.verticalCenter: parent.verticalCenter
+        horizontalAlignment: Text.AlignRight
+        text: shotRow.score
+        color: App.theme.accent
+        font.family: App.theme.emphasisFont.family
+        font.weight: App.theme.emphasisFont.weight
+        font.pixelSize: 16
+    }
+    SvgIcon {
+        visible: shotRow.innerTen
+        x: shotRow.columns.innerTenX + (shotRow.columns.innerTenWidth - width) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        width: 18; height: 18
+        source: "inner-ten.svg"
+        color: App.theme.textSecondary
+    }
+    TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: shotRow.tapped()
+    }
+}

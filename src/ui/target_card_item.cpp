@@ -1,0 +1,85 @@
+#include "ui/target_card_item.h"
+
+#include <QPainter>
+
+#include "session/session_types.h"
+#include "targets/target_face_painter.h"
+#include "ui/shooting/shot_list_model.h"
+#include "ui/theme_model.h"
+
+namespace tavik {
+
+namespace {
+
+constexpr double kSightingMarkerSize = 24;
+
+}  // namespace
+
+TargetCardItem::TargetCardItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+void TargetCardItem::setList(ShotListModel* list) {
+    if (list == m_list) {
+        return;
+    }
+    m_list = list;
+    update();
+    Q_EMIT listChanged();
+}
+
+void TargetCardItem::setSeriesIndex(int index) {
+    if (index == m_seriesIndex) {
+        return;
+    }
+    m_seriesIndex = index;
+    update();
+    Q_EMIT seriesIndexChanged();
+}
+
+void TargetCardItem::setTheme(ThemeModel* theme) {
+    if (theme == m_theme) {
+        return;
+    }
+    if (m_theme) {
+        disconnect(m_theme, nullptr, this, nullptr);
+    }
+    m_theme = theme;
+    if (m_theme) {
+        connect(m_theme, &ThemeModel::changed, this, [this] { update(); });
+    }
+    update();
+    Q_EMIT themeChanged();
+}
+
+void TargetCardItem::setRevision(const QVariant& revision) {
+    if (revision == m_revision) {
+        return;
+    }
+    m_revision = revision;
+    update();
+    Q_EMIT revisionChanged();
+}
+
+const Series* TargetCardItem::series() const {
+    if (!m_list) {
+        return nullptr;
+    }
+    return m_seriesIndex < 0 ? m_list->matchSeries() : m_list->seriesAt(m_seriesIndex);
+}
+
+void TargetCardItem::paint(QPainter* painter) {
+    const Series* shown = series();
+    if (!shown || !shown->target) {
+        return;
+    }
+    const TargetColours colours = m_theme ? m_theme->theme().targetColours : TargetColours::light();
+    paintTargetCard(*painter, boundingRect(), *shown->target, shown->shots, m_list->currentShot(),
+                    colours);
+    if (m_seriesIndex >= 0 && !shown->isMatch) {
+        paintSightingMarker(*painter, size(), kSightingMarkerSize, kSightingMarkerSize,
+                            colours.sightingMarker);
+    }
+}
+
+}  // namespace tavik
