@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -80,8 +81,16 @@ public:
         return found;
     }
 
+    // Lets the window lay out and draw what changed: positioners place their items then.
+    void nextFrame() const {
+        QSignalSpy frame(window(), &QQuickWindow::frameSwapped);
+        window()->update();
+        frame.wait(2000);
+    }
+
     void click(QQuickItem* item) const {
         QVERIFY2(item, "no item to click");
+        nextFrame();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
     }
