@@ -11,17 +11,17 @@ namespace tavik {
 // add the events to the SessionHolder and the DisplaySettingsHolder; tests record them. An
 // empty function drops its events.
 struct ShootingCommands {
-    std::function<void(SessionHolderEvent)> session;
-    std::function<void(DisplaySettingsEvent)> displaySettings;
+    std::function<void(const SessionHolderEvent&)> session;
+    std::function<void(const DisplaySettingsEvent&)> displaySettings;
 
-    void send(SessionHolderEvent event) const {
+    void send(const SessionHolderEvent& event) const {
         if (session) {
-            session(std::move(event));
+            session(event);
         }
     }
-    void send(DisplaySettingsEvent event) const {
+    void send(const DisplaySettingsEvent& event) const {
         if (displaySettings) {
-            displaySettings(std::move(event));
+            displaySettings(event);
         }
     }
 };

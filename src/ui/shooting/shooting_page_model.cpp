@@ -166,8 +166,8 @@ void ShootingPageModel::tapPane(CornerPane pane) {
     m_commands.send(paneTapEvent(pane, m_display.settings));
 }
 
-void ShootingPageModel::send(SessionHolderEvent event) {
-    m_commands.send(std::move(event));
+void ShootingPageModel::send(const SessionHolderEvent& event) {
+    m_commands.send(event);
 }
 
 void ShootingPageModel::selectPreviousShot() {
@@ -195,11 +195,11 @@ void ShootingPageModel::selectLastShot() {
 }
 
 bool ShootingPageModel::handleKey(int key) {
-    std::optional<SessionHolderEvent> move = focusMoveForKey(key);
+    const std::optional<SessionHolderEvent> move = focusMoveForKey(key);
     if (!move) {
         return false;
     }
-    send(std::move(*move));
+    send(*move);
     return true;
 }
 

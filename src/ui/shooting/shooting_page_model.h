@@ -130,7 +130,7 @@ private:
     void updateHeader();
     void updateExercises();
     void tapPane(CornerPane pane);
-    void send(SessionHolderEvent event);
+    void send(const SessionHolderEvent& event);
 
     const AppTexts& m_texts;
     ShootingCommands m_commands;

@@ -31,8 +31,8 @@ void ShootingScreenFeed::follow(DeviceConnectionHolder& holder) {
 
 ShootingCommands ShootingScreenFeed::commandsFor(SessionHolder& session,
                                                  DisplaySettingsHolder& display) {
-    return {[&session](SessionHolderEvent event) { session.add(std::move(event)); },
-            [&display](DisplaySettingsEvent event) { display.add(std::move(event)); }};
+    return {[&session](const SessionHolderEvent& event) { session.add(event); },
+            [&display](const DisplaySettingsEvent& event) { display.add(event); }};
 }
 
 }  // namespace tavik

@@ -287,16 +287,16 @@ QVariant ShotListModel::data(const QModelIndex& index, int role) const {
     }
     switch (place.kind) {
         case RowKind::header:
-            return headerData(series, place.series, role);
+            return headerRowData(series, place.series, role);
         case RowKind::shot:
-            return shotData(series, place.series, place.shot, role);
+            return shotRowData(series, place.series, place.shot, role);
         case RowKind::footer:
-            return footerData(series, role);
+            return footerRowData(series, role);
     }
     return {};
 }
 
-QVariant ShotListModel::headerData(const Series& series, std::size_t k, int role) const {
+QVariant ShotListModel::headerRowData(const Series& series, std::size_t k, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return shooting_texts::seriesLabel(series);
@@ -309,8 +309,8 @@ QVariant ShotListModel::headerData(const Series& series, std::size_t k, int role
     }
 }
 
-QVariant ShotListModel::shotData(const Series& series, std::size_t k, std::size_t a,
-                                 int role) const {
+QVariant ShotListModel::shotRowData(const Series& series, std::size_t k, std::size_t a,
+                                    int role) const {
     const Shot& shot = series.shots[a];
     switch (role) {
         case Qt::DisplayRole:
@@ -333,7 +333,7 @@ QVariant ShotListModel::shotData(const Series& series, std::size_t k, std::size_
     }
 }
 
-QVariant ShotListModel::footerData(const Series& series, int role) const {
+QVariant ShotListModel::footerRowData(const Series& series, int role) const {
     const std::optional<ScoreTotals>& totals = series.totals;
     switch (role) {
         case RowHeightRole:

@@ -163,10 +163,10 @@ private:
     [[nodiscard]] int headerRow(std::size_t series) const;
     [[nodiscard]] int footerRow(std::size_t series) const;
     [[nodiscard]] int shotRow(const Location& location) const;
-    [[nodiscard]] QVariant headerData(const Series& series, std::size_t k, int role) const;
-    [[nodiscard]] QVariant shotData(const Series& series, std::size_t k, std::size_t a,
-                                    int role) const;
-    [[nodiscard]] QVariant footerData(const Series& series, int role) const;
+    [[nodiscard]] QVariant headerRowData(const Series& series, std::size_t k, int role) const;
+    [[nodiscard]] QVariant shotRowData(const Series& series, std::size_t k, std::size_t a,
+                                       int role) const;
+    [[nodiscard]] QVariant footerRowData(const Series& series, int role) const;
 
     const AppTexts& m_texts;
     ShootingCommands m_commands;

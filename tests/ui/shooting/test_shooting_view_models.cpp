@@ -20,8 +20,8 @@ struct SentEvents {
     std::vector<DisplaySettingsEvent> display;
 
     ShootingCommands commands() {
-        return {[this](SessionHolderEvent e) { session.push_back(std::move(e)); },
-                [this](DisplaySettingsEvent e) { display.push_back(std::move(e)); }};
+        return {[this](const SessionHolderEvent& e) { session.push_back(e); },
+                [this](const DisplaySettingsEvent& e) { display.push_back(e); }};
     }
 };
 
