@@ -8,6 +8,12 @@ Item {
     id: body
     property ShotListModel list
     property bool attached: false
+    // The part of the list whose rows are built: the view and a screen above and below, moved
+    // in steps so that scrolling rebuilds rows only now and then. Rows outside keep their
+    // height and hold nothing.
+    readonly property real buildStep: 400
+    readonly property real builtTop: Math.floor(flick.contentY / buildStep) * buildStep - flick.height
+    readonly property real builtBottom: builtTop + 3 * flick.height + buildStep
 
     Flickable {
         id: flick
@@ -26,6 +32,7 @@ Item {
                 delegate: ShotListRow {
                     width: rows.width
                     list: body.list
+                    built: y + height > body.builtTop && y < body.builtBottom
                 }
             }
         }

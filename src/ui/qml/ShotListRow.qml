@@ -24,11 +24,14 @@ Item {
     required property var innerTenCount
     required property var meanDirectionIcon
     property ShotListModel list
+    // Off screen a row keeps its height and builds nothing.
+    property bool built: true
 
     height: rowHeight
 
     Loader {
         anchors.fill: parent
+        active: row.built
         sourceComponent: row.kind === "header" ? head : (row.kind === "shot" ? shot : tail)
     }
 
