@@ -127,7 +127,8 @@ private Q_SLOTS:
         QVERIFY(rig.item(QStringLiteral("headerExpandIcon")));
 
         // A lane whose server is not there: the record is current all the same.
-        provideDeviceConnectionHolder(rig.registry).add(ConnectDevice{tavik::test::laneRecord(9, 3)});
+        provideDeviceConnectionHolder(rig.registry)
+            .add(ConnectDevice{tavik::test::laneRecord(9, 3)});
         QTRY_VERIFY(!rig.item(QStringLiteral("startMatchButton")));
         QVERIFY(!rig.item(QStringLiteral("headerExpandIcon")));
         QVERIFY(pageOf(rig).headerTitle().startsWith(QStringLiteral("Lane 3 - ")));
