@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the screenshots that the README shows into docs/screenshots/ (offscreen, software
-# rasteriser): the window with the settings sheet open, light and dark, English and Russian.
+# rasteriser): a match in progress and the settings sheet, light and dark, English and Russian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

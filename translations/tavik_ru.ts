@@ -39,6 +39,13 @@
     </message>
 </context>
 <context>
+    <name>HeaderBar</name>
+    <message>
+        <source>Shot List</source>
+        <translation>Список</translation>
+    </message>
+</context>
+<context>
     <name>LogExport</name>
     <message>
         <source>Saving to File...</source>
@@ -112,6 +119,56 @@
     </message>
 </context>
 <context>
+    <name>ShootingTexts</name>
+    <message>
+        <source>Start match</source>
+        <translation>Начать зачёт</translation>
+    </message>
+    <message>
+        <source>Practice</source>
+        <translation>Тренировка</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Перезапустить</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Упражнение</translation>
+    </message>
+    <message>
+        <source>Shot List</source>
+        <translation>Список</translation>
+    </message>
+    <message>
+        <source>Lane %1</source>
+        <translation>Щит %1</translation>
+    </message>
+    <message>
+        <source>Series: </source>
+        <translation>Серий: </translation>
+    </message>
+    <message>
+        <source>Shots: </source>
+        <translation>Выстрелов: </translation>
+    </message>
+    <message>
+        <source>Sighting</source>
+        <translation>Пристрелка</translation>
+    </message>
+    <message>
+        <source>Series %1</source>
+        <translation>Серия %1</translation>
+    </message>
+</context>
+<context>
+    <name>ShotListPanel</name>
+    <message>
+        <source>Hide the shot list</source>
+        <translation>Скрыть список</translation>
+    </message>
+</context>
+<context>
     <name>SideBar</name>
     <message>
         <source>Tavik Et</source>
@@ -143,59 +200,6 @@
     <message>
         <source>Close</source>
         <translation>Закрыть</translation>
-    </message>
-</context>
-<context>
-    <name>ShootingTexts</name>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Start match</source>
-        <translation>Начать зачёт</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Practice</source>
-        <translation>Тренировка</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Restart</source>
-        <translation>Перезапустить</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Event</source>
-        <translation>Упражнение</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Shot List</source>
-        <translation>Список</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Lane %1</source>
-        <translation>Щит %1</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Series: </source>
-        <translation>Серий: </translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Shots: </source>
-        <translation>Выстрелов: </translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Sighting</source>
-        <translation>Пристрелка</translation>
-    </message>
-    <message>
-        <location filename="../src/ui/shooting/shooting_texts.cpp"/>
-        <source>Series %1</source>
-        <translation>Серия %1</translation>
     </message>
 </context>
 </TS>

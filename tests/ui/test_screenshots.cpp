@@ -83,7 +83,7 @@ private Q_SLOTS:
         target.fireGroup(3, 10);
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
-        QTest::qWait(400);  // the list's scroll to the newest shot
+        QTest::qWait(800);  // the list's scroll to the newest shot and the row's highlight
         const QImage picture = rig.grab();
         QVERIFY(rig.item(QStringLiteral("targetView")));
         QVERIFY(rig.item(QStringLiteral("scorePane")));

@@ -41,6 +41,7 @@ Item {
         Rectangle {
             anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
             width: 1
+            z: 10
             color: App.theme.fade
         }
 
