@@ -69,7 +69,10 @@ void BM_ShotToFrame(benchmark::State& state) {
         for (; fired < 1000; ++fired) {
             if (match && fired == 20) {
                 session.add(StartMatch{});
-                QTest::qWaitFor([&] { return session.state().session->isMatch; }, 5000);
+                if (!QTest::qWaitFor([&] { return session.state().session->isMatch; }, 5000)) {
+                    state.SkipWithError("the match did not start");
+                    return;
+                }
             }
             shots.emit(AnyShotEvent{shotNumber(fired)});
         }
