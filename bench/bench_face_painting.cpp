@@ -3,6 +3,8 @@
 // on every zoom step, so a long session's face must stay cheap to draw.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -88,11 +90,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavik::bench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 
@@ -93,11 +95,5 @@ BENCHMARK(BM_JsonLineFramer)->Arg(1)->Arg(1024)->Arg(64 * 1024)->Unit(benchmark:
 int main(int argc, char** argv) {
     // Framers log dropped input; nothing here is dropped, and logging stays off.
     QLoggingCategory::setFilterRules(QStringLiteral("tavik.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavik::bench::runBenchmarks(argc, argv);
 }

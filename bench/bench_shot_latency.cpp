@@ -6,6 +6,8 @@
 // (target: p99 under 2 ms).
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -164,8 +166,5 @@ BENCHMARK(BM_ShotLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavik::bench::runBenchmarks(argc, argv);
 }

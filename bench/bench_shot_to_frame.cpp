@@ -7,6 +7,8 @@
 // sighting shots, all in one series that the face and its small target draw whole.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <qcoro/qcorotask.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -39,10 +41,7 @@ ShotEvent shotNumber(int i) {
 void BM_ShotToFrame(benchmark::State& state) {
     const bool match = state.range(0) != 0;
     QTemporaryDir home;
-    StartupOptions options;
-    options.preferencesFile = home.filePath(QStringLiteral("prefs.ini"));
-    options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
-    options.searchInterfaces = [] { return QList<SearchInterface>{}; };
+    const StartupOptions options = quietStartupOptions(home.filePath(QStringLiteral("prefs.ini")));
     ServiceRegistry registry;
     QCoro::waitFor(startUp(registry, options));
     {
@@ -119,8 +118,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavik::bench::runBenchmarks(argc, argv);
 }

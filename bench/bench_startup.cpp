@@ -6,6 +6,8 @@
 // memory under 100 MB.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <qcoro/qcorotask.h>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,10 +42,8 @@ int runChild(int argc, char** argv) {
     sinceMain.start();
     QGuiApplication app(argc, argv);
     QTemporaryDir home;
-    tavik::StartupOptions options;
-    options.preferencesFile = home.filePath(QStringLiteral("prefs.ini"));
-    options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
-    options.searchInterfaces = [] { return QList<tavik::SearchInterface>{}; };
+    const tavik::StartupOptions options =
+        tavik::quietStartupOptions(home.filePath(QStringLiteral("prefs.ini")));
     tavik::ServiceRegistry registry;
     QCoro::waitFor(tavik::startUp(registry, options));
     qint64 firstFrameMs = -1;
@@ -108,8 +108,5 @@ int main(int argc, char** argv) {
         }
     }
     g_self = QString::fromLocal8Bit(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavik::bench::runBenchmarks(argc, argv);
 }

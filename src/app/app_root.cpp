@@ -67,14 +67,15 @@ AppRoot::AppRoot(ServiceRegistry& registry)
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     AppModel::setCurrent(m_model.get());
     QStringList errors;
-    QObject::connect(m_engine.get(), &QQmlApplicationEngine::warnings, m_engine.get(),
-                     [&errors](const QList<QQmlError>& warnings) {
-                         for (const QQmlError& warning : warnings) {
-                             errors << warning.toString();
-                         }
-                     });
+    const QMetaObject::Connection collecting =
+        QObject::connect(m_engine.get(), &QQmlApplicationEngine::warnings, m_engine.get(),
+                         [&errors](const QList<QQmlError>& warnings) {
+                             for (const QQmlError& warning : warnings) {
+                                 errors << warning.toString();
+                             }
+                         });
     m_engine->load(kMainFile);
-    m_engine->disconnect(m_engine.get(), &QQmlApplicationEngine::warnings, nullptr, nullptr);
+    QObject::disconnect(collecting);
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!m_window) {

@@ -74,6 +74,15 @@ std::shared_ptr<DiscoveryAggregator> buildDiscovery(const StartupOptions& option
 
 }  // namespace
 
+StartupOptions quietStartupOptions(const QString& preferencesFile) {
+    StartupOptions options;
+    options.preferencesFile = preferencesFile;
+    options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
+    options.searchInterfaces = [] { return QList<SearchInterface>{}; };
+    options.searchDestination = QHostAddress(QHostAddress::LocalHost);
+    return options;
+}
+
 QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     // Each step completes before the next begins, in the program's fixed order.
 

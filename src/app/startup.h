@@ -29,6 +29,10 @@ struct StartupOptions {
     quint16 searchPort = kSearchPort;
 };
 
+// Start-up that sends nothing on any network (no interface to search or browse on, the search
+// aimed at loopback) and keeps its preferences in the given file: for tests and measurements.
+[[nodiscard]] StartupOptions quietStartupOptions(const QString& preferencesFile);
+
 // Builds every service in the fixed order and registers it: preferences, diagnostics,
 // discovery, theme, language and settings, device manager, target catalogue and display
 // settings, session controller, the lazy holders; then restores the last device and keeps

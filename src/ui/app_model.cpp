@@ -102,12 +102,6 @@ void AppModel::attachShootingPage() {
     m_feed->follow(connection);
     m_feed->follow(session);
     Q_EMIT shootingAttached();
-    m_session = provideSessionHolder(m_registry).watch([this](const SessionHolderState& state) {
-        if (state.hasSession() != m_hasSession) {
-            m_hasSession = state.hasSession();
-            Q_EMIT hasSessionChanged();
-        }
-    });
 }
 
 qreal AppModel::sheetWidth(qreal windowWidth) {

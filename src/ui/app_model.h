@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "core/service_registry.h"
-#include "core/subscription.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -48,7 +47,6 @@ class AppModel : public QObject {
     Q_PROPERTY(tavik::NotificationModel* notifications READ notifications CONSTANT)
     Q_PROPERTY(tavik::SideBarModel* sideBar READ sideBar CONSTANT)
     Q_PROPERTY(tavik::SettingsScreenModel* settings READ settings CONSTANT)
-    Q_PROPERTY(bool hasSession READ hasSession NOTIFY hasSessionChanged)
     // Null until the shooting page is shown.
     Q_PROPERTY(tavik::ShootingPageModel* shooting READ shooting NOTIFY shootingAttached)
     Q_PROPERTY(tavik::ShotListModel* shotList READ shotList NOTIFY shootingAttached)
@@ -74,7 +72,6 @@ public:
     [[nodiscard]] NotificationModel* notifications() const { return m_notifications.get(); }
     [[nodiscard]] SideBarModel* sideBar();
     [[nodiscard]] SettingsScreenModel* settings();
-    [[nodiscard]] bool hasSession() const { return m_hasSession; }
     [[nodiscard]] ShootingPageModel* shooting() const { return m_shooting.get(); }
     [[nodiscard]] ShotListModel* shotList() const { return m_shotList.get(); }
 
@@ -91,7 +88,6 @@ public:
 
 Q_SIGNALS:
     void localeChanged();
-    void hasSessionChanged();
     void shootingAttached();
 
 private:
@@ -102,11 +98,9 @@ private:
     std::unique_ptr<NotificationModel> m_notifications;
     std::unique_ptr<SideBarModel> m_sideBar;
     std::unique_ptr<SettingsScreenModel> m_settings;
-    bool m_hasSession = false;
     std::unique_ptr<ShootingPageModel> m_shooting;
     std::unique_ptr<ShotListModel> m_shotList;
     std::unique_ptr<ShootingScreenFeed> m_feed;
-    Subscription m_session;
 };
 
 }  // namespace tavik

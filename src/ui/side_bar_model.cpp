@@ -45,7 +45,7 @@ void SideBarModel::tapLogo() {
 }
 
 QString SideBarModel::tapDevice() {
-    if (std::holds_alternative<NoDevice>(provideDeviceConnectionHolder(m_registry).state())) {
+    if (!m_hasDevice) {
         provideDeviceListHolder(m_registry).add(StartDeviceSearch{});
         return QStringLiteral("search");
     }

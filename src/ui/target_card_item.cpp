@@ -5,7 +5,6 @@
 #include "session/session_types.h"
 #include "targets/target_face_painter.h"
 #include "ui/shooting/shot_list_model.h"
-#include "ui/theme_model.h"
 
 namespace tavik {
 
@@ -15,9 +14,7 @@ constexpr double kSightingMarkerSize = 24;
 
 }  // namespace
 
-TargetCardItem::TargetCardItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-}
+TargetCardItem::TargetCardItem(QQuickItem* parent) : FaceItem(parent) {}
 
 void TargetCardItem::setList(ShotListModel* list) {
     if (list == m_list) {
@@ -35,21 +32,6 @@ void TargetCardItem::setSeriesIndex(int index) {
     m_seriesIndex = index;
     update();
     Q_EMIT seriesIndexChanged();
-}
-
-void TargetCardItem::setTheme(ThemeModel* theme) {
-    if (theme == m_theme) {
-        return;
-    }
-    if (m_theme) {
-        disconnect(m_theme, nullptr, this, nullptr);
-    }
-    m_theme = theme;
-    if (m_theme) {
-        connect(m_theme, &ThemeModel::changed, this, [this] { update(); });
-    }
-    update();
-    Q_EMIT themeChanged();
 }
 
 void TargetCardItem::setRevision(const QVariant& revision) {
@@ -73,7 +55,7 @@ void TargetCardItem::paint(QPainter* painter) {
     if (!shown || !shown->target) {
         return;
     }
-    const TargetColours colours = m_theme ? m_theme->theme().targetColours : TargetColours::light();
+    const TargetColours colours = this->colours();
     paintTargetCard(*painter, boundingRect(), *shown->target, shown->shots, m_list->currentShot(),
                     colours);
     if (m_seriesIndex >= 0 && !shown->isMatch) {

@@ -2,13 +2,13 @@
 
 #include <qqmlintegration.h>
 #include <QPointer>
-#include <QQuickPaintedItem>
 #include <QVariant>
+
+#include "ui/face_item.h"
 
 namespace tavik {
 
 class ShotListModel;
-class ThemeModel;
 struct Series;
 
 // A small target of the shot list: the face of one series (or, with seriesIndex -1, of the
@@ -16,15 +16,13 @@ struct Series;
 // cards carry the sighting marker. It repaints when `revision` changes (the view binds it to
 // what the card shows: its series' shot count and the focus within it), when the theme
 // changes, and when its size does.
-class TargetCardItem : public QQuickPaintedItem {
+class TargetCardItem : public FaceItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(TargetCard)
     Q_MOC_INCLUDE("ui/shooting/shot_list_model.h")
-    Q_MOC_INCLUDE("ui/theme_model.h")
 
     Q_PROPERTY(tavik::ShotListModel* list READ list WRITE setList NOTIFY listChanged)
     Q_PROPERTY(int seriesIndex READ seriesIndex WRITE setSeriesIndex NOTIFY seriesIndexChanged)
-    Q_PROPERTY(tavik::ThemeModel* theme READ theme WRITE setTheme NOTIFY themeChanged)
     Q_PROPERTY(QVariant revision READ revision WRITE setRevision NOTIFY revisionChanged)
 
 public:
@@ -34,8 +32,6 @@ public:
     void setList(ShotListModel* list);
     [[nodiscard]] int seriesIndex() const { return m_seriesIndex; }
     void setSeriesIndex(int index);
-    [[nodiscard]] ThemeModel* theme() const { return m_theme; }
-    void setTheme(ThemeModel* theme);
     [[nodiscard]] QVariant revision() const { return m_revision; }
     void setRevision(const QVariant& revision);
 
@@ -44,14 +40,12 @@ public:
 Q_SIGNALS:
     void listChanged();
     void seriesIndexChanged();
-    void themeChanged();
     void revisionChanged();
 
 private:
     [[nodiscard]] const Series* series() const;
 
     QPointer<ShotListModel> m_list;
-    QPointer<ThemeModel> m_theme;
     int m_seriesIndex = 0;
     QVariant m_revision;
 };

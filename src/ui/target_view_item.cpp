@@ -7,7 +7,6 @@
 #include "targets/target_face_painter.h"
 #include "targets/target_view_geometry.h"
 #include "ui/shooting/shooting_page_model.h"
-#include "ui/theme_model.h"
 
 namespace tavik {
 
@@ -24,8 +23,7 @@ bool sameEntry(const TargetRef& a, const TargetRef& b) {
 
 }  // namespace
 
-TargetViewItem::TargetViewItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+TargetViewItem::TargetViewItem(QQuickItem* parent) : FaceItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
@@ -42,21 +40,6 @@ void TargetViewItem::setPage(ShootingPageModel* page) {
     }
     faceChanged();
     Q_EMIT pageChanged();
-}
-
-void TargetViewItem::setTheme(ThemeModel* theme) {
-    if (theme == m_theme) {
-        return;
-    }
-    if (m_theme) {
-        disconnect(m_theme, nullptr, this, nullptr);
-    }
-    m_theme = theme;
-    if (m_theme) {
-        connect(m_theme, &ThemeModel::changed, this, [this] { update(); });
-    }
-    update();
-    Q_EMIT themeChanged();
 }
 
 void TargetViewItem::setSightingMarker(bool shown) {
@@ -156,7 +139,7 @@ void TargetViewItem::paint(QPainter* painter) {
     if (!m_page || !m_target) {
         return;
     }
-    const TargetColours colours = m_theme ? m_theme->theme().targetColours : TargetColours::light();
+    const TargetColours colours = this->colours();
     paintTargetView(*painter, boundingRect(), *m_target, m_page->shotsOnTarget(),
                     m_page->currentShot(), m_zoom, m_pan, colours);
     if (m_sightingMarker) {

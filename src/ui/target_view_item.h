@@ -3,29 +3,26 @@
 #include <qqmlintegration.h>
 #include <QPointF>
 #include <QPointer>
-#include <QQuickPaintedItem>
 #include <QString>
 
 #include "targets/target_definition.h"
+#include "ui/face_item.h"
 
 namespace tavik {
 
 class ShootingPageModel;
-class ThemeModel;
 
 // The shooting screen's target: the face with the shots of the shown series, fitted whole
 // into the item and started at the face's own zoom. The wheel and a pinch zoom it between the
 // whole face and the face's deepest zoom, about the pointer; a drag pans it while zoomed in.
 // The zoom and pan stay as they are across new shots and focus moves, and start again only
 // when the face changes. While sighting, the sighting marker sits in the top right corner.
-class TargetViewItem : public QQuickPaintedItem {
+class TargetViewItem : public FaceItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(TargetView)
     Q_MOC_INCLUDE("ui/shooting/shooting_page_model.h")
-    Q_MOC_INCLUDE("ui/theme_model.h")
 
     Q_PROPERTY(tavik::ShootingPageModel* page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(tavik::ThemeModel* theme READ theme WRITE setTheme NOTIFY themeChanged)
     Q_PROPERTY(bool sightingMarker READ sightingMarker WRITE setSightingMarker NOTIFY
                    sightingMarkerChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
@@ -36,8 +33,6 @@ public:
 
     [[nodiscard]] ShootingPageModel* page() const { return m_page; }
     void setPage(ShootingPageModel* page);
-    [[nodiscard]] ThemeModel* theme() const { return m_theme; }
-    void setTheme(ThemeModel* theme);
     [[nodiscard]] bool sightingMarker() const { return m_sightingMarker; }
     void setSightingMarker(bool shown);
     [[nodiscard]] double zoom() const { return m_zoom; }
@@ -56,7 +51,6 @@ public:
 
 Q_SIGNALS:
     void pageChanged();
-    void themeChanged();
     void zoomChanged();
     void sightingMarkerChanged();
 
@@ -72,7 +66,6 @@ private:
     void setZoomAndPan(double zoom, QPointF pan);
 
     QPointer<ShootingPageModel> m_page;
-    QPointer<ThemeModel> m_theme;
     TargetRef m_target;
     double m_zoom = 1.0;
     double m_maxZoom = 1.0;

@@ -30,12 +30,7 @@ namespace {
 
 // Start-up whose discovery has no interface at all: nothing leaves this process.
 StartupOptions isolated(const QTemporaryDir& dir) {
-    StartupOptions options;
-    options.preferencesFile = dir.filePath(QStringLiteral("prefs.ini"));
-    options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
-    options.searchInterfaces = [] { return QList<SearchInterface>{}; };
-    options.searchDestination = QHostAddress(QHostAddress::LocalHost);
-    return options;
+    return quietStartupOptions(dir.filePath(QStringLiteral("prefs.ini")));
 }
 
 // Writes a preferences file as an earlier run would have left it.

@@ -34,6 +34,15 @@ QVariantMap listItem(const QString& label, bool selected = false) {
             {QStringLiteral("selected"), selected}};
 }
 
+// Opens a text-only list sheet through the window's sheet host, as the screens do.
+bool openTextList(QQuickItem* host, const QString& title, const QVariantList& items) {
+    QVariant sheet;
+    return QMetaObject::invokeMethod(host, "openList", Q_RETURN_ARG(QVariant, sheet),
+                                     Q_ARG(QVariant, title), Q_ARG(QVariant, items),
+                                     Q_ARG(QVariant, QStringLiteral("textOnly")),
+                                     Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+}
+
 QString storedPreference(const Rig& rig, const QString& key) {
     return QSettings(rig.options().preferencesFile, QSettings::IniFormat).value(key).toString();
 }
@@ -121,16 +130,10 @@ private Q_SLOTS:
     void listSheetHeight() {
         Rig rig({1000, 700});
         QQuickItem* host = rig.item(QStringLiteral("sheetHost"));
-        QVariantList chosen;
         const QVariantList items{listItem(QStringLiteral("One")),
                                  listItem(QStringLiteral("Two"), true),
                                  listItem(QStringLiteral("Three"))};
-        QVariant sheet;
-        QVERIFY(QMetaObject::invokeMethod(
-            host, "openList", Q_RETURN_ARG(QVariant, sheet),
-            Q_ARG(QVariant, QStringLiteral("Three")), Q_ARG(QVariant, items),
-            Q_ARG(QVariant, QStringLiteral("textOnly")), Q_ARG(QVariant, QVariant()),
-            Q_ARG(QVariant, QVariant())));
+        QVERIFY(openTextList(host, QStringLiteral("Three"), items));
         rig.settleSheets();
         QQuickItem* panel = rig.item(QStringLiteral("sheetPanel"));
         QVERIFY(panel);
@@ -150,11 +153,7 @@ private Q_SLOTS:
         QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, grip + QPoint(0, 160));
         QTRY_COMPARE(rig.openSheets(), 0);
 
-        QVERIFY(QMetaObject::invokeMethod(
-            host, "openList", Q_RETURN_ARG(QVariant, sheet),
-            Q_ARG(QVariant, QStringLiteral("Three")), Q_ARG(QVariant, items),
-            Q_ARG(QVariant, QStringLiteral("textOnly")), Q_ARG(QVariant, QVariant()),
-            Q_ARG(QVariant, QVariant())));
+        QVERIFY(openTextList(host, QStringLiteral("Three"), items));
         rig.settleSheets();
         panel = rig.item(QStringLiteral("sheetPanel"));
         rig.window()->resize(1000, 200);

@@ -25,6 +25,14 @@ QString screenshotFolder() {
     return folder;
 }
 
+// Preferences that start the window in a theme and a language.
+uitest::Seed themeAndLanguage(const QString& theme, const QString& locale) {
+    return [theme, locale](PreferencesStore& store) {
+        QCoro::waitFor(store.setString(PreferenceKeys::theme, theme));
+        QCoro::waitFor(store.setString(PreferenceKeys::currentLocale, locale));
+    };
+}
+
 }  // namespace
 
 class TestScreenshots : public QObject {
@@ -44,10 +52,7 @@ private Q_SLOTS:
     void settingsSheet() {
         QFETCH(QString, theme);
         QFETCH(QString, locale);
-        Rig rig({1280, 800}, [&](PreferencesStore& store) {
-            QCoro::waitFor(store.setString(PreferenceKeys::theme, theme));
-            QCoro::waitFor(store.setString(PreferenceKeys::currentLocale, locale));
-        });
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale));
         rig.click(rig.item(QStringLiteral("settingsTab")));
         rig.settleSheets();
         QTRY_VERIFY(!rig.app().theme()->isChanging());
@@ -71,10 +76,7 @@ private Q_SLOTS:
     void liveMatch() {
         QFETCH(QString, theme);
         QFETCH(QString, locale);
-        Rig rig({1280, 800}, [&](PreferencesStore& store) {
-            QCoro::waitFor(store.setString(PreferenceKeys::theme, theme));
-            QCoro::waitFor(store.setString(PreferenceKeys::currentLocale, locale));
-        });
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale));
         uitest::SimulatedTarget target(rig);
         target.fireGroup(4, 9);
         provideSessionHolder(rig.registry).add(StartMatch{});

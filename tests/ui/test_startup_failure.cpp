@@ -31,10 +31,7 @@ class TestStartupFailure : public QObject {
 private Q_SLOTS:
     void unreadableCatalogueShowsTheErrorAndExitsWithOne() {
         QTemporaryDir dir;
-        StartupOptions options;
-        options.preferencesFile = dir.filePath(QStringLiteral("prefs.ini"));
-        options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
-        options.searchInterfaces = [] { return QList<SearchInterface>{}; };
+        StartupOptions options = quietStartupOptions(dir.filePath(QStringLiteral("prefs.ini")));
         options.cataloguePath = dir.filePath(QStringLiteral("missing-targets.json"));
 
         QString shown;

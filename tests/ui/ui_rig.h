@@ -32,10 +32,7 @@ public:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
         QDir(m_home.path()).mkpath(QStringLiteral("Documents"));
-        m_options.preferencesFile = m_home.filePath(QStringLiteral("prefs.ini"));
-        m_options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
-        m_options.searchInterfaces = [] { return QList<tavik::SearchInterface>{}; };
-        m_options.searchDestination = QHostAddress(QHostAddress::LocalHost);
+        m_options = tavik::quietStartupOptions(m_home.filePath(QStringLiteral("prefs.ini")));
         if (seed) {
             tavik::PreferencesStore store(m_options.preferencesFile);
             seed(store);

@@ -5,30 +5,29 @@ import Tavik.Ui
 Rectangle {
     id: header
     property bool showNumber: true
-    readonly property ShotColumns columns: ShotColumns {}
     height: 40
     color: App.theme.barSurface
 
     SvgIcon {
         visible: header.showNumber
-        x: header.columns.numberX; anchors.verticalCenter: parent.verticalCenter
+        x: ShotColumns.numberX; anchors.verticalCenter: parent.verticalCenter
         width: 20; height: 20
         source: "number.svg"; color: App.theme.textSecondary
     }
     SvgIcon {
-        x: header.columns.directionX + (header.columns.directionWidth - width) / 2
+        x: ShotColumns.directionX + (ShotColumns.directionWidth - width) / 2
         anchors.verticalCenter: parent.verticalCenter
         width: 20; height: 20
         source: "compas.svg"; color: App.theme.textSecondary
     }
     SvgIcon {
-        x: header.columns.scoreX + header.columns.scoreWidth - width
+        x: ShotColumns.scoreX + ShotColumns.scoreWidth - width
         anchors.verticalCenter: parent.verticalCenter
         width: 20; height: 20
         source: "result.svg"; color: App.theme.textSecondary
     }
     SvgIcon {
-        x: header.columns.innerTenX + (header.columns.innerTenWidth - width) / 2
+        x: ShotColumns.innerTenX + (ShotColumns.innerTenWidth - width) / 2
         anchors.verticalCenter: parent.verticalCenter
         width: 20; height: 20
         source: "inner-ten.svg"; color: App.theme.textSecondary

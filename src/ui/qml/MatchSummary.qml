@@ -15,7 +15,6 @@ Rectangle {
     readonly property real s2: rests.length > 1 ? rests[rests.length - 2] : 0
     readonly property real s3: rests.length > 0 ? rests[rests.length - 1] : 0
     property real shownHeight: isMatch ? s1 : 0
-    readonly property ShotColumns columns: ShotColumns {}
 
     height: shownHeight
     visible: height > 0

@@ -11,7 +11,6 @@ Rectangle {
     property int innerTenCount: 0
     property string direction
     property bool showCaption: true
-    readonly property ShotColumns columns: ShotColumns {}
     color: App.theme.barSurface
 
     Text {
@@ -29,15 +28,15 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 37
         SvgIcon {
-            x: totals.columns.directionX + (totals.columns.directionWidth - width) / 2
+            x: ShotColumns.directionX + (ShotColumns.directionWidth - width) / 2
             anchors.verticalCenter: parent.verticalCenter
             width: 18; height: 18
             source: totals.direction
             color: App.theme.textSecondary
         }
         Column {
-            x: totals.columns.scoreX
-            width: totals.columns.scoreWidth
+            x: ShotColumns.scoreX
+            width: ShotColumns.scoreWidth
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 objectName: "totalsDecimal"
@@ -60,8 +59,8 @@ Rectangle {
             }
         }
         Text {
-            x: totals.columns.innerTenX
-            width: totals.columns.innerTenWidth
+            x: ShotColumns.innerTenX
+            width: ShotColumns.innerTenWidth
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignHCenter
             text: totals.innerTenCount

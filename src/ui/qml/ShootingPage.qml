@@ -9,6 +9,7 @@ FocusScope {
     id: page
     property var sheets
     readonly property ShootingPageModel model: App.shooting
+    readonly property bool hasSession: model !== null && model.hasSession
 
     Rectangle {
         anchors.fill: parent
@@ -18,14 +19,14 @@ FocusScope {
     BusyIndicator {
         objectName: "sessionSpinner"
         anchors.centerIn: parent
-        running: !App.hasSession
+        running: !page.hasSession
         visible: running
     }
 
     Item {
         id: content
         anchors.fill: parent
-        visible: App.hasSession && page.model !== null
+        visible: page.hasSession
 
         ShotListPanel {
             id: panel

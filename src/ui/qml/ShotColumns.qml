@@ -1,6 +1,8 @@
+pragma Singleton
 import QtQuick
 
 // The four columns of the shot table across the panel: number, direction, score, inner ten.
+// One object for every row, header and totals line.
 QtObject {
     readonly property real numberX: 20
     readonly property real numberWidth: 56

@@ -9,7 +9,6 @@ Item {
     property string direction
     property bool innerTen: false
     property bool current: false
-    readonly property ShotColumns columns: ShotColumns {}
     signal tapped()
 
     height: 24
@@ -35,8 +34,8 @@ Item {
         }
     }
     Text {
-        x: shotRow.columns.numberX
-        width: shotRow.columns.numberWidth
+        x: ShotColumns.numberX
+        width: ShotColumns.numberWidth
         anchors.verticalCenter: parent.verticalCenter
         text: shotRow.number
         color: App.theme.textSecondary
@@ -44,7 +43,7 @@ Item {
         font.pixelSize: 15
     }
     SvgIcon {
-        x: shotRow.columns.directionX + (shotRow.columns.directionWidth - width) / 2
+        x: ShotColumns.directionX + (ShotColumns.directionWidth - width) / 2
         anchors.verticalCenter: parent.verticalCenter
         width: 18; height: 18
         source: shotRow.direction
@@ -52,8 +51,8 @@ Item {
     }
     Text {
         objectName: "shotScore"
-        x: shotRow.columns.scoreX
-        width: shotRow.columns.scoreWidth
+        x: ShotColumns.scoreX
+        width: ShotColumns.scoreWidth
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignRight
         text: shotRow.score
@@ -64,7 +63,7 @@ Item {
     }
     SvgIcon {
         visible: shotRow.innerTen
-        x: shotRow.columns.innerTenX + (shotRow.columns.innerTenWidth - width) / 2
+        x: ShotColumns.innerTenX + (ShotColumns.innerTenWidth - width) / 2
         anchors.verticalCenter: parent.verticalCenter
         width: 18; height: 18
         source: "inner-ten.svg"

@@ -25,6 +25,14 @@ struct SentEvents {
     }
 };
 
+// A shot list, its texts and the commands it sent, checked by the model tester throughout.
+struct TestedList {
+    AppTexts texts;
+    SentEvents sent;
+    ShotListModel list{texts, sent.commands()};
+    QAbstractItemModelTester tester{&list, QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
+
 DisplaySettingsState displayState(DisplaySettings settings, std::vector<TargetRef> targets = {}) {
     return {settings, std::make_shared<const std::vector<TargetRef>>(std::move(targets))};
 }
@@ -284,11 +292,8 @@ private Q_SLOTS:
     }
 
     void shotListRows() {
-        AppTexts texts;
-        SentEvents sent;
-        ShotListModel list(texts, sent.commands());
-        QAbstractItemModelTester tester(&list,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TestedList tested;
+        ShotListModel& list = tested.list;
         QCOMPARE(list.rowCount(), 0);
         QCOMPARE(list.currentRow(), -1);
 
@@ -351,17 +356,14 @@ private Q_SLOTS:
         list.selectShotAt(6);
         list.selectShotAt(4);
         list.selectShotAt(99);
-        QCOMPARE(sent.session.size(), std::size_t{1});
-        QVERIFY(sent.session[0] ==
+        QCOMPARE(tested.sent.session.size(), std::size_t{1});
+        QVERIFY(tested.sent.session[0] ==
                 SessionHolderEvent{SelectShot{state.session.series[1].shots[1]}});
     }
 
     void newShotInsertsItsRowOnly() {
-        AppTexts texts;
-        SentEvents sent;
-        ShotListModel list(texts, sent.commands());
-        QAbstractItemModelTester tester(&list,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TestedList tested;
+        ShotListModel& list = tested.list;
         SessionState state = matchInProgress();
         list.setSessionState(state);
         RowSignals spies(list);
@@ -409,11 +411,8 @@ private Q_SLOTS:
     }
 
     void matchStartAppendsTheEmptySeries() {
-        AppTexts texts;
-        SentEvents sent;
-        ShotListModel list(texts, sent.commands());
-        QAbstractItemModelTester tester(&list,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TestedList tested;
+        ShotListModel& list = tested.list;
         const SessionState before = fireAll(sighting(), {9.0, 10.4});
         list.setSessionState(before);
         QVERIFY(!list.isMatch());
@@ -451,11 +450,8 @@ private Q_SLOTS:
     }
 
     void focusMovesChangeTwoRowsAndTheirHeaders() {
-        AppTexts texts;
-        SentEvents sent;
-        ShotListModel list(texts, sent.commands());
-        QAbstractItemModelTester tester(&list,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TestedList tested;
+        ShotListModel& list = tested.list;
         const SessionState state = matchInProgress();
         list.setSessionState(state);
         RowSignals spies(list);
@@ -484,11 +480,8 @@ private Q_SLOTS:
     }
 
     void aNewSessionResetsTheList() {
-        AppTexts texts;
-        SentEvents sent;
-        ShotListModel list(texts, sent.commands());
-        QAbstractItemModelTester tester(&list,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TestedList tested;
+        ShotListModel& list = tested.list;
         const SessionState state = matchInProgress();
         list.setSessionState(state);
         RowSignals spies(list);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <qqmlintegration.h>
+#include <QPointer>
+#include <QQuickPaintedItem>
+
+#include "settings/target_colours.h"
+
+namespace tavik {
+
+class ThemeModel;
+
+// What the items that paint a target face share: the theme whose face colours they use, and a
+// repaint whenever that theme changes.
+class FaceItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_MOC_INCLUDE("ui/theme_model.h")
+
+    Q_PROPERTY(tavik::ThemeModel* theme READ theme WRITE setTheme NOTIFY themeChanged)
+
+public:
+    explicit FaceItem(QQuickItem* parent = nullptr);
+
+    [[nodiscard]] ThemeModel* theme() const;
+    void setTheme(ThemeModel* theme);
+
+    // The theme's face colours; the light ones while no theme is set.
+    [[nodiscard]] TargetColours colours() const;
+
+Q_SIGNALS:
+    void themeChanged();
+
+private:
+    QPointer<ThemeModel> m_theme;
+};
+
+}  // namespace tavik
