@@ -83,6 +83,9 @@ Item {
     function follow() {
         if (!list)
             return
+        // The rows of a shot that has just come in are placed at the next layout: place them
+        // now, so the list's height and the offset limit already count them.
+        rows.forceLayout()
         const maxOffset = Math.max(0, flick.contentHeight - flick.height)
         const target = list.scrollTarget(flick.height, 0, summary.height, flick.contentY, maxOffset)
         if (!target.valid)
