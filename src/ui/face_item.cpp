@@ -21,10 +21,26 @@ void FaceItem::setTheme(ThemeModel* theme) {
     }
     m_theme = theme;
     if (m_theme) {
-        connect(m_theme, &ThemeModel::changed, this, [this] { update(); });
+        connect(m_theme, &ThemeModel::changed, this, [this] { repaint(); });
     }
-    update();
+    repaint();
     Q_EMIT themeChanged();
+}
+
+void FaceItem::repaint() {
+    if (isVisible()) {
+        update();
+    } else {
+        m_stale = true;
+    }
+}
+
+void FaceItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
+        m_stale = false;
+        update();
+    }
+    QQuickPaintedItem::itemChange(change, value);
 }
 
 TargetColours FaceItem::colours() const {

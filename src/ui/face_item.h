@@ -10,8 +10,10 @@ namespace tavik {
 
 class ThemeModel;
 
-// What the items that paint a target face share: the theme whose face colours they use, and a
-// repaint whenever that theme changes.
+// What the items that paint a target face share: the theme whose face colours they use, a
+// repaint whenever that theme changes, and repaints put off while the item is hidden (the match
+// summary's target stays hidden most of the time, and painting a thousand shots nobody sees
+// would cost every new shot a frame).
 class FaceItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -31,8 +33,14 @@ public:
 Q_SIGNALS:
     void themeChanged();
 
+protected:
+    // Asks for a paint now when the item is shown, else when it is shown again.
+    void repaint();
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     QPointer<ThemeModel> m_theme;
+    bool m_stale = false;
 };
 
 }  // namespace tavik

@@ -21,7 +21,7 @@ void TargetCardItem::setList(ShotListModel* list) {
         return;
     }
     m_list = list;
-    update();
+    repaint();
     Q_EMIT listChanged();
 }
 
@@ -30,7 +30,7 @@ void TargetCardItem::setSeriesIndex(int index) {
         return;
     }
     m_seriesIndex = index;
-    update();
+    repaint();
     Q_EMIT seriesIndexChanged();
 }
 
@@ -39,7 +39,7 @@ void TargetCardItem::setRevision(const QVariant& revision) {
         return;
     }
     m_revision = revision;
-    update();
+    repaint();
     Q_EMIT revisionChanged();
 }
 

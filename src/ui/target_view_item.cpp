@@ -47,7 +47,7 @@ void TargetViewItem::setSightingMarker(bool shown) {
         return;
     }
     m_sightingMarker = shown;
-    update();
+    repaint();
     Q_EMIT sightingMarkerChanged();
 }
 
@@ -61,7 +61,7 @@ void TargetViewItem::faceChanged() {
     } else {
         m_target = target;
     }
-    update();
+    repaint();
 }
 
 void TargetViewItem::setZoomAndPan(double zoom, QPointF pan) {
@@ -74,7 +74,7 @@ void TargetViewItem::setZoomAndPan(double zoom, QPointF pan) {
     const bool zoomed = zoom != m_zoom;
     m_zoom = zoom;
     m_pan = clamped;
-    update();
+    repaint();
     if (zoomed) {
         Q_EMIT zoomChanged();
     }
