@@ -39,6 +39,100 @@
     </message>
 </context>
 <context>
+    <name>DeviceRow</name>
+    <message>
+        <source>Blink the backlight</source>
+        <translation>Мигнуть подсветкой</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTexts</name>
+    <message>
+        <source>Hardware</source>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Search for a New Target</source>
+        <translation>Найти новое устройство</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Подключено</translation>
+    </message>
+    <message>
+        <source>Initializing</source>
+        <translation>Инициализация</translation>
+    </message>
+    <message>
+        <source>Lookup</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Not Connected</source>
+        <translation>Не подключено</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Сервер</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>Lane</source>
+        <translation>Щит</translation>
+    </message>
+    <message>
+        <source>Lane number</source>
+        <translation>Номер щита</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Модель</translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Hardware Version</source>
+        <translation>Версия устройства</translation>
+    </message>
+    <message>
+        <source>Firmware Version</source>
+        <translation>Версия прошивки</translation>
+    </message>
+    <message>
+        <source>Undefined Lane</source>
+        <translation>Щит не указан</translation>
+    </message>
+    <message>
+        <source>Lane </source>
+        <translation>Щит </translation>
+    </message>
+    <message>
+        <source>In use</source>
+        <translation>Занят</translation>
+    </message>
+    <message>
+        <source>LX-240</source>
+        <translation>LX-240</translation>
+    </message>
+    <message>
+        <source>Available Lanes</source>
+        <translation>Доступные щиты</translation>
+    </message>
+    <message>
+        <source>Looking up for available lanes</source>
+        <translation>Ищем доступные щиты</translation>
+    </message>
+    <message>
+        <source>Lanes wasn&apos;t found</source>
+        <translation>Щиты не найдены</translation>
+    </message>
+</context>
+<context>
     <name>HeaderBar</name>
     <message>
         <source>Shot List</source>
@@ -62,17 +156,6 @@
     <message>
         <source>Error</source>
         <translation>Ошибка</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>Targets</source>
-        <translation>Мишени</translation>
-    </message>
-    <message>
-        <source>Target</source>
-        <translation>Мишень</translation>
     </message>
 </context>
 <context>
@@ -189,6 +272,10 @@
     <message>
         <source>Settings</source>
         <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Target: %1</source>
+        <translation>Мишень: %1</translation>
     </message>
 </context>
 <context>

@@ -65,9 +65,11 @@ std::shared_ptr<DiscoveryAggregator> buildDiscovery(const StartupOptions& option
     search.sockets.destinationPort = options.searchPort;
     services->targets = std::make_unique<UdpSearchDiscoverySource>(std::move(search));
 
+    std::vector<DiscoverySource*> sources{services->laneServers.get(), services->targets.get()};
+    sources.insert(sources.end(), options.extraDiscoverySources.begin(),
+                   options.extraDiscoverySources.end());
     services->aggregator = std::make_unique<DiscoveryAggregator>(
-        std::vector<DiscoverySource*>{services->laneServers.get(), services->targets.get()},
-        makeBlinkDeviceFactory(&diagnostics));
+        std::move(sources), makeBlinkDeviceFactory(&diagnostics));
     DiscoveryAggregator* aggregator = services->aggregator.get();
     return std::shared_ptr<DiscoveryAggregator>(std::move(services), aggregator);
 }

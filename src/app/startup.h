@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "core/service_registry.h"
+#include "discovery/discovery_source.h"
 #include "discovery/mdns_browser.h"
 #include "discovery/search_answer.h"
 #include "discovery/search_socket_set.h"
@@ -27,6 +29,9 @@ struct StartupOptions {
     SearchInterfaceLister searchInterfaces = hostSearchInterfaces;
     QHostAddress searchDestination{QHostAddress::Broadcast};
     quint16 searchPort = kSearchPort;
+    // Further lists merged after the lane servers and the targets found on the network (the
+    // caller keeps them alive while the program runs): devices that tests make up.
+    std::vector<DiscoverySource*> extraDiscoverySources;
 };
 
 // Start-up that sends nothing on any network (no interface to search or browse on, the search

@@ -3,8 +3,11 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include "core/app_diagnostics.h"
+#include "devices/create_device.h"
 #include "session/session_holder.h"
 #include "settings/app_texts.h"
+#include "ui/devices/device_sheet_models.h"
 #include "ui/header_layout.h"
 #include "ui/holder_providers.h"
 #include "ui/notification_model.h"
@@ -102,6 +105,26 @@ void AppModel::attachShootingPage() {
     m_feed->follow(connection);
     m_feed->follow(session);
     Q_EMIT shootingAttached();
+}
+
+DeviceSheetModel* AppModel::newDeviceSheet(QObject* sheet) {
+    auto* model = new DeviceSheetModel(provideDeviceConnectionHolder(m_registry), m_texts, sheet);
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    return model;
+}
+
+DeviceSearchModel* AppModel::newDeviceSearch(QObject* sheet) {
+    AppDiagnostics* diagnostics =
+        m_registry.isRegistered<AppDiagnostics>() ? &m_registry.get<AppDiagnostics>() : nullptr;
+    // The lane sheet's own connection to a lane server, made as the device manager makes its.
+    auto factory = [diagnostics](const TavikDeviceInfo& info) {
+        return createDevice(info, TavikDeviceNetworkTransportType::tcp, diagnostics);
+    };
+    auto* model = new DeviceSearchModel(provideDeviceListHolder(m_registry),
+                                        provideDeviceConnectionHolder(m_registry),
+                                        std::move(factory), m_texts, sheet);
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    return model;
 }
 
 qreal AppModel::sheetWidth(qreal windowWidth) {

@@ -16,6 +16,8 @@ class QJSEngine;
 namespace tavik {
 
 class AppTexts;
+class DeviceSearchModel;
+class DeviceSheetModel;
 class NotificationModel;
 class SettingsScreenModel;
 class ShootingPageModel;
@@ -40,6 +42,7 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("ui/settings_screen_model.h")
     Q_MOC_INCLUDE("ui/shooting/shooting_page_model.h")
     Q_MOC_INCLUDE("ui/shooting/shot_list_model.h")
+    Q_MOC_INCLUDE("ui/devices/device_sheet_models.h")
 
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString localeCode READ localeCode NOTIFY localeChanged)
@@ -77,6 +80,11 @@ public:
 
     // The shooting page is shown: it follows the session (and so starts it) from now on.
     Q_INVOKABLE void attachShootingPage();
+
+    // The models of a device sheet and of a device search sheet being opened, owned by the
+    // sheet (they go when it goes).
+    Q_INVOKABLE tavik::DeviceSheetModel* newDeviceSheet(QObject* sheet);
+    Q_INVOKABLE tavik::DeviceSearchModel* newDeviceSearch(QObject* sheet);
 
     [[nodiscard]] Q_INVOKABLE static qreal sheetWidth(qreal windowWidth);
     // A negative maximum means none.

@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "devices/device_connection_holder.h"
 #include "devices/device_list_holder.h"
+#include "ui/devices/device_rules.h"
 #include "ui/holder_providers.h"
 #include "ui/notification_model.h"
 
@@ -29,11 +30,17 @@ SideBarModel::SideBarModel(ServiceRegistry& registry, NotificationModel& notific
         provideDeviceConnectionHolder(registry).watch([this](const DeviceConnectionState& state) {
             const bool ready = std::holds_alternative<DeviceReady>(state);
             const bool any = !std::holds_alternative<NoDevice>(state);
-            if (ready == m_deviceReady && any == m_hasDevice) {
+            const bool connecting = std::holds_alternative<DeviceConnected>(state) ||
+                                    std::holds_alternative<DeviceNotConnected>(state);
+            if (ready == m_deviceReady && any == m_hasDevice && connecting == m_connecting &&
+                state.index() == m_stateKind) {
                 return;
             }
             m_deviceReady = ready;
             m_hasDevice = any;
+            m_connecting = connecting;
+            m_stateKind = state.index();
+            m_status = state;
             Q_EMIT deviceChanged();
         });
 }
@@ -50,6 +57,14 @@ QString SideBarModel::tapDevice() {
         return QStringLiteral("search");
     }
     return QStringLiteral("device");
+}
+
+QString SideBarModel::deviceStatus() const {
+    return connectionStatusText(m_status);
+}
+
+void SideBarModel::startDeviceSearch() {
+    provideDeviceListHolder(m_registry).add(StartDeviceSearch{});
 }
 
 void SideBarModel::deviceSearchClosed() {

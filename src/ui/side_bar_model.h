@@ -8,6 +8,7 @@
 
 #include "core/service_registry.h"
 #include "core/subscription.h"
+#include "devices/device_connection_holder.h"
 #include "ui/logo_tap_gesture.h"
 
 namespace tavik {
@@ -25,6 +26,10 @@ class SideBarModel : public QObject {
 
     Q_PROPERTY(bool deviceReady READ deviceReady NOTIFY deviceChanged)
     Q_PROPERTY(bool hasDevice READ hasDevice NOTIFY deviceChanged)
+    // A device is being connected, initialised or looked up again after a loss.
+    Q_PROPERTY(bool deviceConnecting READ deviceConnecting NOTIFY deviceChanged)
+    // "Connected", "Initializing" or "Lookup"; empty without a device.
+    Q_PROPERTY(QString deviceStatus READ deviceStatus NOTIFY deviceChanged)
     Q_PROPERTY(bool exportRunning READ exportRunning NOTIFY exportRunningChanged)
 
 public:
@@ -39,6 +44,8 @@ public:
 
     [[nodiscard]] bool deviceReady() const { return m_deviceReady; }
     [[nodiscard]] bool hasDevice() const { return m_hasDevice; }
+    [[nodiscard]] bool deviceConnecting() const { return m_connecting; }
+    [[nodiscard]] QString deviceStatus() const;
     [[nodiscard]] bool exportRunning() const { return m_exportRunning; }
 
     // Milliseconds of a monotonic clock; tests give their own.
@@ -49,6 +56,8 @@ public:
     // A tap on the device tab: with no device it starts the device search and answers
     // "search" (the search sheet opens); otherwise it answers "device" (the device sheet).
     Q_INVOKABLE QString tapDevice();
+    // The device sheet hands over to the device search sheet: the search starts.
+    Q_INVOKABLE void startDeviceSearch();
     // The device search sheet was closed, whichever way.
     Q_INVOKABLE void deviceSearchClosed();
 
@@ -72,6 +81,9 @@ private:
     Clock m_clock;
     bool m_deviceReady = false;
     bool m_hasDevice = false;
+    bool m_connecting = false;
+    std::size_t m_stateKind = 0;
+    DeviceConnectionState m_status;
     bool m_exportRunning = false;
     Subscription m_connection;
 };

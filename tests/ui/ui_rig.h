@@ -24,15 +24,20 @@ namespace uitest {
 
 // Preferences to start with, written before start-up reads them.
 using Seed = std::function<void(tavik::PreferencesStore&)>;
+// Changes to the quiet start-up options, made before start-up.
+using Tweak = std::function<void(tavik::StartupOptions&)>;
 
 class Rig {
 public:
-    explicit Rig(QSize size = {1280, 800}, const Seed& seed = {}) {
+    explicit Rig(QSize size = {1280, 800}, const Seed& seed = {}, const Tweak& tweak = {}) {
         // The log export writes into the documents folder of this home.
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
         QDir(m_home.path()).mkpath(QStringLiteral("Documents"));
         m_options = tavik::quietStartupOptions(m_home.filePath(QStringLiteral("prefs.ini")));
+        if (tweak) {
+            tweak(m_options);
+        }
         if (seed) {
             tavik::PreferencesStore store(m_options.preferencesFile);
             seed(store);

@@ -42,9 +42,7 @@ FocusScope {
 
     function openDevice() {
         if (App.sideBar.tapDevice() === "search") {
-            sheets.open(deviceSearchSheet, {}, {
-                onClosed: function () { App.sideBar.deviceSearchClosed() }
-            })
+            openSearchSheet()
         } else {
             sheets.open(deviceSheet, {}, {
                 onClosed: function (result) {
@@ -56,22 +54,28 @@ FocusScope {
         }
     }
 
+    // The device sheet's hand-over: the search starts, then its sheet opens.
+    function openDeviceSearch() {
+        App.sideBar.startDeviceSearch()
+        openSearchSheet()
+    }
+
+    function openSearchSheet() {
+        sheets.open(deviceSearchSheet, {}, {
+            onClosed: function () { App.sideBar.deviceSearchClosed() }
+        })
+    }
+
     Component {
         id: settingsSheet
         SettingsSheet {}
     }
     Component {
         id: deviceSearchSheet
-        PlaceholderSheet {
-            objectName: "deviceSearchSheet"
-            title: qsTr("Targets")
-        }
+        DeviceSearchSheet {}
     }
     Component {
         id: deviceSheet
-        PlaceholderSheet {
-            objectName: "deviceSheet"
-            title: qsTr("Target")
-        }
+        DeviceSheet {}
     }
 }

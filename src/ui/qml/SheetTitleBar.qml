@@ -1,10 +1,13 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Tavik.Ui
 
-// The 56 px top of a sheet: the drag handle and the title.
+// The 56 px top of a sheet: the drag handle, the title and, while the sheet waits for
+// something, a small progress indicator at the right.
 Item {
     id: bar
     property string title
+    property bool busy: false
     height: 56
 
     Rectangle {
@@ -25,5 +28,13 @@ Item {
         font: App.theme.emphasisFont
         Accessible.role: Accessible.Heading
         Accessible.name: text
+    }
+    BusyIndicator {
+        objectName: "sheetBusy"
+        anchors { right: parent.right; rightMargin: 14; bottom: parent.bottom; bottomMargin: 8 }
+        width: 28; height: 28
+        running: bar.busy
+        visible: running
+        palette.dark: App.theme.accent
     }
 }

@@ -66,7 +66,9 @@ Rectangle {
 
         SideBarButton {
             objectName: "deviceTab"
-            accessibleName: App.sideBar.deviceReady ? qsTr("Target: ready") : qsTr("Target: not ready")
+            accessibleName: App.sideBar.deviceReady ? qsTr("Target: ready")
+                : (App.sideBar.deviceConnecting ? qsTr("Target: %1").arg(App.sideBar.deviceStatus)
+                                                : qsTr("Target: not ready"))
             onActivated: bar.deviceTabTapped()
 
             SvgIcon {
@@ -76,11 +78,21 @@ Rectangle {
                 color: App.theme.textSecondary
             }
             SvgIcon {
+                id: deviceCenter
                 objectName: "deviceTabCenter"
                 anchors.centerIn: parent
                 width: 28; height: 28
                 source: "electronic-target-center.svg"
                 color: App.sideBar.deviceReady ? App.theme.success : App.theme.error
+                // While the device is connected, initialised or looked up again, the centre
+                // breathes, so the tab says that something is under way.
+                SequentialAnimation on opacity {
+                    running: App.sideBar.deviceConnecting
+                    loops: Animation.Infinite
+                    onRunningChanged: if (!running) deviceCenter.opacity = 1
+                    NumberAnimation { to: 0.25; duration: 600; easing.type: Easing.InOutQuad }
+                    NumberAnimation { to: 1; duration: 600; easing.type: Easing.InOutQuad }
+                }
             }
         }
 
