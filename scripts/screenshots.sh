@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the screenshots that the README shows into docs/screenshots/ (offscreen, software
-# rasteriser): a match in progress and the settings sheet, light and dark, English and Russian.
+# rasteriser): three faces in use, the device sheets and the settings sheet, light and dark,
+# English and Russian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

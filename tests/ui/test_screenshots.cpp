@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QTest>
 
+#include "device_list_fixture.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
 #include "shooting_rig.h"
+#include "targets/catalogue.h"
 #include "ui/holder_providers.h"
 #include "ui/theme_model.h"
 #include "ui_rig.h"
@@ -71,26 +73,100 @@ private Q_SLOTS:
         qInfo().noquote() << "Saved" << file;
     }
 
-    // A match in progress: sighting shots, then two match series, the last shot in focus.
-    void liveMatch_data() { settingsSheet_data(); }
-    void liveMatch() {
+    // The shooting screen on three faces: an air rifle sighting series; an air pistol match
+    // with three series and the panes; the 25 m precision face in a match.
+    void faces_data() {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("locale");
+        for (const char* scene : {"rifle-sighting", "pistol-match", "precision-match"}) {
+            for (const char* theme : {"light", "dark"}) {
+                for (const char* locale : {"en", "ru"}) {
+                    QTest::addRow("%s-%s-%s", scene, theme, locale)
+                        << QString::fromLatin1(scene) << QString::fromLatin1(theme)
+                        << QString::fromLatin1(locale);
+                }
+            }
+        }
+    }
+    void faces() {
+        QFETCH(QString, scene);
         QFETCH(QString, theme);
         QFETCH(QString, locale);
         Rig rig({1280, 800}, themeAndLanguage(theme, locale));
         uitest::SimulatedTarget target(rig);
-        target.fireGroup(4, 9);
-        provideSessionHolder(rig.registry).add(StartMatch{});
-        QTRY_VERIFY(provideSessionHolder(rig.registry).state().session->isMatch);
-        target.fireGroup(10, 12);
-        target.fireGroup(3, 10);
+        auto& session = provideSessionHolder(rig.registry);
+        const auto select = [&](const char* uuid) {
+            const TargetRef face =
+                rig.registry.get<TargetCatalogue>().findByUuid(QString::fromLatin1(uuid));
+            session.add(SelectTarget{face});
+            QTRY_VERIFY(session.state().session &&
+                        session.state().session->session.target.get() == face.get());
+        };
+        const auto startMatch = [&] {
+            session.add(StartMatch{});
+            QTRY_VERIFY(session.state().session->isMatch);
+        };
+        if (scene == QLatin1String("rifle-sighting")) {
+            target.fireGroup(8, 3);
+        } else if (scene == QLatin1String("pistol-match")) {
+            select("c8593ce7-165a-4328-819f-68c7256f5414");
+            target.fireGroup(4, 30);
+            startMatch();
+            target.fireGroup(10, 40);
+            target.fireGroup(10, 35);
+            target.fireGroup(4, 30);
+        } else {
+            select("f8d8bfc9-f886-4a2a-a535-fd31abc0fff6");
+            target.fireGroup(3, 60);
+            startMatch();
+            target.fireGroup(5, 70);
+            target.fireGroup(3, 50);
+        }
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         QTest::qWait(800);  // the list's scroll to the newest shot and the row's highlight
         const QImage picture = rig.grab();
         QVERIFY(rig.item(QStringLiteral("targetView")));
         QVERIFY(rig.item(QStringLiteral("scorePane")));
-        const QString file =
-            QDir(screenshotFolder()).filePath(QStringLiteral("match-%1-%2.png").arg(theme, locale));
+        save(picture, QStringLiteral("%1-%2-%3.png").arg(scene, theme, locale));
+    }
+
+    // The device search sheet with a lane server and three targets (one in use, one that can
+    // blink), and the device sheet of a connected target.
+    void deviceSheets_data() { settingsSheet_data(); }
+    void deviceSheets() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        uitest::MadeUpDevices devices;
+        {
+            Rig rig({1280, 800}, themeAndLanguage(theme, locale), [&](StartupOptions& options) {
+                options.extraDiscoverySources.push_back(&devices);
+            });
+            devices.set(uitest::sampleDeviceList());
+            rig.click(rig.item(QStringLiteral("deviceTab")));
+            rig.settleSheets();
+            QTRY_VERIFY(rig.item(QStringLiteral("deviceSearchRow4")));
+            QTRY_VERIFY(!rig.app().theme()->isChanging());
+            QTest::mouseMove(rig.window(), QPoint(-1, -1));
+            rig.nextFrame();
+            save(rig.grab(), QStringLiteral("devices-%1-%2.png").arg(theme, locale));
+        }
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale));
+        uitest::SimulatedTarget target(rig);
+        rig.click(rig.item(QStringLiteral("deviceTab")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("deviceSheet")));
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        rig.nextFrame();
+        save(rig.grab(), QStringLiteral("device-%1-%2.png").arg(theme, locale));
+    }
+
+private:
+    static void save(const QImage& picture, const QString& name) {
+        QCOMPARE(picture.size(), QSize(1280, 800));
+        const QString file = QDir(screenshotFolder()).filePath(name);
         QVERIFY(picture.save(file));
         qInfo().noquote() << "Saved" << file;
     }
