@@ -10,7 +10,7 @@ namespace tavik {
 // The title is centred over the target area (right of the shot-list panel). When the label or
 // a narrow window leaves too little room it moves right of the label; at worst it is cut at
 // the right edge with at least kMinTitle of it visible, and the label is cut before it reaches
-// the title.
+// the title. It never starts under the open panel, which covers the header's left part.
 struct HeaderLayout {
     static constexpr qreal kStart = 64;   // after the panel button
     static constexpr qreal kGap = 16;     // between label and title
@@ -27,9 +27,11 @@ struct HeaderLayout {
         const qreal right = pageWidth - kMargin;
         const qreal labelEnd = labelWanted > 0 ? kStart + labelWanted + kGap : kStart;
         const qreal centred = panelWidth + (pageWidth - panelWidth - titleWanted) / 2;
+        const qreal first = panelWidth > 0 ? std::max(kStart, panelWidth + kGap) : kStart;
         // Rightmost start that still shows the whole title, or kMinTitle of it.
         const qreal latest = right - std::min(titleWanted, kMinTitle);
-        layout.titleX = std::clamp(std::max(centred, labelEnd), kStart, std::max(kStart, latest));
+        layout.titleX =
+            std::clamp(std::max({centred, labelEnd, first}), first, std::max(first, latest));
         layout.titleWidth = std::max<qreal>(0, std::min(titleWanted, right - layout.titleX));
         layout.labelWidth =
             labelWanted > 0 ? std::clamp(layout.titleX - kGap - kStart, qreal(0), labelWanted) : 0;

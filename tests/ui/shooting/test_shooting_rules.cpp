@@ -122,6 +122,8 @@ private Q_SLOTS:
             << 1200.0 << 280.0 << 600.0 << 200.0 << 600.0 << 680.0 << 200.0;
         QTest::newRow("narrow: title cut, 120 px kept, label cut")
             << 500.0 << 0.0 << 400.0 << 300.0 << 284.0 << 364.0 << 120.0;
+        QTest::newRow("open panel, long title: right of the panel, cut at the right")
+            << 576.0 << 280.0 << 0.0 << 330.0 << 0.0 << 296.0 << 264.0;
     }
     void headerLayout() {
         QFETCH(double, page);
