@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "core/service_registry.h"
 #include "discovery/mdns_browser.h"
@@ -27,10 +28,14 @@ struct StartupOptions {
     SearchInterfaceLister searchInterfaces = hostSearchInterfaces;
     QHostAddress searchDestination{QHostAddress::Broadcast};
     quint16 searchPort = kSearchPort;
+    // Where the session journal goes: empty for the platform's application-data folder, none
+    // for no journal.
+    std::optional<QString> journalFolder = QString();
 };
 
 // Start-up that sends nothing on any network (no interface to search or browse on, the search
-// aimed at loopback) and keeps its preferences in the given file: for tests and measurements.
+// aimed at loopback) and keeps its preferences in the given file and its session journal in the
+// folder "journal" beside it (no journal without a file): for tests and measurements.
 [[nodiscard]] StartupOptions quietStartupOptions(const QString& preferencesFile);
 
 // Builds every service in the fixed order and registers it: preferences, diagnostics,
