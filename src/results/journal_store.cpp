@@ -193,4 +193,14 @@ std::optional<SessionState> rebuildSession(const RecordedSession& recorded,
     }
 }
 
+std::optional<ResultSheet> resultSheetOf(const JournalFile& file, const RecordedSession& recorded,
+                                         const TargetCatalogue& catalogue) {
+    std::optional<SessionState> state = rebuildSession(recorded, catalogue);
+    if (!state) {
+        return std::nullopt;
+    }
+    return ResultSheet{std::move(*state), QDateTime::fromMSecsSinceEpoch(recorded.start.startedAt),
+                       recorded.start.device, file.edited, !recorded.endedAt.has_value()};
+}
+
 }  // namespace tavik

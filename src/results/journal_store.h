@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "results/journal_format.h"
+#include "results/result_sheet_pdf.h"
 #include "session/session_types.h"
 #include "targets/target_definition.h"
 
@@ -102,5 +103,11 @@ bool deleteJournalFile(const QString& path);
 // has it.
 [[nodiscard]] std::optional<SessionState> rebuildSession(const RecordedSession& recorded,
                                                          const TargetCatalogue& catalogue);
+
+// The printed sheet of one session of a file: the rebuilt session, its start, its device and
+// the file's edited flag; none when the catalogue no longer has its face.
+[[nodiscard]] std::optional<ResultSheet> resultSheetOf(const JournalFile& file,
+                                                       const RecordedSession& recorded,
+                                                       const TargetCatalogue& catalogue);
 
 }  // namespace tavik

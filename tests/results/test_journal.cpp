@@ -58,7 +58,12 @@ JournalEvents parse(const QByteArray& bytes) {
 int runJournalChild(const QString& folder) {
     JournalWriter writer(folder);
     SessionRecorder recorder(writer, [] { return QStringLiteral("child"); });
-    SessionState state{newSession(airRifle()), false};
+    // A face of its own: the child starts quicker without loading the catalogue.
+    auto face = std::make_shared<TargetDefinition>();
+    face->uuid = QStringLiteral("00000000-0000-4000-8000-0000000000ce");
+    face->name = QStringLiteral("Child face");
+    face->defaultShotsPerSerie = 10;
+    SessionState state{newSession(face), false};
     recorder.record(SessionHolderState{state});
     for (std::int64_t time = 1; time < 1'000'000; ++time) {
         if (time == 4) {
@@ -252,6 +257,12 @@ private Q_SLOTS:
         const std::vector<JournalEntry> list = listJournal(dir.path());
         QCOMPARE(list.size(), std::size_t(1));
         QVERIFY(list.front().edited);
+        // The printed sheet says so too.
+        const std::optional<ResultSheet> sheet =
+            resultSheetOf(file, file.sessions.front(), test::shippedCatalogue());
+        QVERIFY(sheet.has_value());
+        QVERIFY(sheet->edited);
+        QVERIFY(!sheet->unfinished);
     }
 
     // A writer killed at random moments loses no shot whose write returned: the child reports
@@ -269,8 +280,7 @@ private Q_SLOTS:
                         {QStringLiteral("--journal-child"), dir.path()});
             QVERIFY(child.waitForStarted(10000));
             // Wait for the first reported shot, then kill at a random moment after it.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                child.bytesAvailable() > 0 || child.state() != QProcess::Running, 10000);
+            QVERIFY(child.waitForReadyRead(10000));
             QVERIFY2(child.state() == QProcess::Running, "the child stopped on its own");
             QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(1, 40)));
             child.kill();
@@ -292,6 +302,7 @@ private Q_SLOTS:
             const JournalFile file = readJournalFile(QDir(dir.path()).filePath(files.front()));
             QVERIFY(!file.edited);
             QCOMPARE(file.sessions.size(), std::size_t(1));
+            QVERIFY(!file.sessions.front().endedAt.has_value());
             const std::vector<Shot> shots = file.sessions.front().allShots();
             QVERIFY2(static_cast<std::int64_t>(shots.size()) >= reported,
                      qPrintable(QStringLiteral("%1 shots on disk, %2 reported")
