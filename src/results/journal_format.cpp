@@ -173,7 +173,9 @@ bool isHex(std::string_view digits) {
 
 std::string journalLine(const JournalEvent& event, std::string_view previousHash,
                         std::string& hash) {
-    const std::string body = toJson(event).dump();
+    // Names come from devices and people: text that is not valid UTF-8 is written with
+    // replacement characters rather than lost with its line.
+    const std::string body = toJson(event).dump(-1, ' ', false, Json::error_handler_t::replace);
     hash = chainedHash(previousHash, body);
     // The body is an object, so it ends with its closing brace; the hash goes before it.
     std::string line = body.substr(0, body.size() - 1);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <exception>
 #include <memory>
 #include <string>
 #include <variant>
@@ -146,7 +147,12 @@ void JournalWriter::run() {
         batch.swap(m_queue);
         lock.unlock();
         for (const JournalEvent& event : batch) {
-            write(event);
+            // Nothing may leave this thread: an escaping exception would end the program.
+            try {
+                write(event);
+            } catch (const std::exception& failure) {
+                qCWarning(lcResults).noquote() << "A journal line was lost:" << failure.what();
+            }
         }
         lock.lock();
         m_written += batch.size();
