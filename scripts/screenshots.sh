@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the screenshots that the README shows into docs/screenshots/ (offscreen, software
 # rasteriser): three faces in use, the device sheets and the settings sheet, light and dark,
-# English and Russian.
+# English and Russian, and the printed result sheet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +10,7 @@ cmake --build --preset dev --target test_screenshots
 mkdir -p docs/screenshots
 TAVIK_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
   build/dev/tests/test_screenshots
+# The printed result sheet's first page (results-pdf.png), rendered by poppler's pdftoppm.
+cmake --build --preset dev --target test_result_exports
+TAVIK_SCREENSHOT_DIR="$PWD/docs/screenshots" TAVIK_SOURCE_DIR="$PWD" QT_QPA_PLATFORM=offscreen \
+  build/dev/tests/test_result_exports pdfRendersWithShooterAndTotal

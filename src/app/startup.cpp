@@ -2,7 +2,10 @@
 
 #include "app/platform/platform_services.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <memory>
+#include <optional>
 
 #include "core/app_diagnostics.h"
 #include "core/logging.h"
@@ -15,6 +18,9 @@
 #include "discovery/lane_server_discovery_source.h"
 #include "discovery/udp_search_discovery_source.h"
 #include "protocol/access_level.h"
+#include "results/journal_store.h"
+#include "results/journal_writer.h"
+#include "results/session_recorder.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
 #include "settings/display_settings_holder.h"
@@ -74,6 +80,33 @@ std::shared_ptr<DiscoveryAggregator> buildDiscovery(const StartupOptions& option
     return std::shared_ptr<DiscoveryAggregator>(std::move(services), aggregator);
 }
 
+// The session holder and the journal that follows it live together: the registry holds the
+// holder through this bundle. Members go in reverse order: the recorder ends the open session,
+// then the writer writes what is queued and stops.
+struct SessionServices {
+    std::unique_ptr<JournalWriter> journal;
+    std::unique_ptr<SessionHolder> holder;
+    std::unique_ptr<SessionRecorder> recorder;
+};
+
+std::shared_ptr<SessionHolder> buildSessionHolder(ServiceRegistry& registry,
+                                                  const std::optional<QString>& journalFolder) {
+    auto services = std::make_shared<SessionServices>();
+    services->holder = std::make_unique<SessionHolder>(registry.get<SessionController>());
+    if (journalFolder) {
+        services->journal = std::make_unique<JournalWriter>(
+            journalFolder->isEmpty() ? defaultJournalFolder() : *journalFolder);
+        DeviceManager* devices = &registry.get<DeviceManager>();
+        services->recorder = std::make_unique<SessionRecorder>(*services->journal, [devices] {
+            const auto& current = devices->currentInfo().value();
+            return current ? nameOf(*current) : QString();
+        });
+        services->recorder->follow(*services->holder);
+    }
+    SessionHolder* holder = services->holder.get();
+    return std::shared_ptr<SessionHolder>(std::move(services), holder);
+}
+
 }  // namespace
 
 StartupOptions quietStartupOptions(const QString& preferencesFile) {
@@ -82,6 +115,12 @@ StartupOptions quietStartupOptions(const QString& preferencesFile) {
     options.mdnsInterfaces = [] { return QList<QNetworkInterface>{}; };
     options.searchInterfaces = [] { return QList<SearchInterface>{}; };
     options.searchDestination = QHostAddress(QHostAddress::LocalHost);
+    // Never the user's own journal: without a preferences file there is no journal.
+    options.journalFolder =
+        preferencesFile.isEmpty()
+            ? std::nullopt
+            : std::optional(
+                  QFileInfo(preferencesFile).absoluteDir().filePath(QStringLiteral("journal")));
     return options;
 }
 
@@ -130,8 +169,10 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     // The controller subscribes to the device shots and control events at once.
     registry.registerSingleton<SessionController>(std::make_shared<SessionController>(
         registry.get<DeviceManager>(), preferences, *catalogue, diagnostics));
-    registry.registerLazySingleton<SessionHolder>(
-        [&registry] { return std::make_shared<SessionHolder>(registry.get<SessionController>()); });
+    // The session journal follows the holder from the moment the screens first ask for it.
+    registry.registerLazySingleton<SessionHolder>([&registry, journal = options.journalFolder] {
+        return buildSessionHolder(registry, journal);
+    });
 
     registry.registerLazySingleton<DeviceConnectionHolder>([&registry] {
         return std::make_shared<DeviceConnectionHolder>(registry.get<DeviceManager>(),

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/service_registry.h"
@@ -32,10 +33,14 @@ struct StartupOptions {
     // Further lists merged after the lane servers and the targets found on the network (the
     // caller keeps them alive while the program runs): devices that tests make up.
     std::vector<DiscoverySource*> extraDiscoverySources;
+    // Where the session journal goes: empty for the platform's application-data folder, none
+    // for no journal.
+    std::optional<QString> journalFolder = QString();
 };
 
 // Start-up that sends nothing on any network (no interface to search or browse on, the search
-// aimed at loopback) and keeps its preferences in the given file: for tests and measurements.
+// aimed at loopback) and keeps its preferences in the given file and its session journal in the
+// folder "journal" beside it (no journal without a file): for tests and measurements.
 [[nodiscard]] StartupOptions quietStartupOptions(const QString& preferencesFile);
 
 // Builds every service in the fixed order and registers it: preferences, diagnostics,

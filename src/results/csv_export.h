@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "session/session_types.h"
+
+namespace tavik {
+
+// The shots of a session as comma-separated values, UTF-8, for spreadsheets: a header row,
+// then one row per shot in the order they came, each ended by a line feed. Columns: series
+// (0 the sighting series, 1, 2 … the match series), number, time (as the device counts it),
+// x and y in millimetres from the centre (y downwards; empty for a position the target could
+// not measure), decimal score, integer score, inner ten (1 or 0), direction (its value name,
+// as the journal writes it). Numbers are written the same whatever the language: a point
+// before the decimals, no group separators, the shortest digits that read back as the value.
+// The header names are fixed, so that tools reading the file need not know the language.
+[[nodiscard]] QByteArray sessionCsv(const Session& session);
+
+}  // namespace tavik

@@ -1,0 +1,401 @@
+#include "results/result_sheet_pdf.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "results/group_figures.h"
+#include "results/result_texts.h"
+#include "settings/target_colours.h"
+#include "targets/target_face_painter.h"
+#include "ui/shooting/number_format.h"
+#include "ui/shooting/shot_list_rules.h"
+
+namespace tavik {
+
+namespace {
+
+namespace texts = result_texts;
+
+constexpr int kDpi = 300;
+const QString kFontFamily = QStringLiteral("Lato");
+
+// Millimetres on the page to the writer's device units.
+double mm(double value) {
+    return value * kDpi / 25.4;
+}
+
+// Sizes in millimetres.
+constexpr double kPageWidth = 180.0;  // A4 less 15 mm margins
+constexpr double kPageHeight = 267.0;
+constexpr double kFooter = 8.0;
+constexpr double kFaceSize = 92.0;
+constexpr double kRow = 4.6;
+constexpr double kBlockTitle = 6.5;
+constexpr double kBlockWidth = 56.0;
+constexpr double kBlockGap = (kPageWidth - 3 * kBlockWidth) / 2;
+constexpr double kRowGap = 6.0;
+
+const QColor kInk(0x13, 0x13, 0x13);
+const QColor kMuted(0x6B, 0x6B, 0x75);
+const QColor kRule(0xC8, 0xC8, 0xCE);
+const QColor kShade(0xF1, 0xF1, 0xF4);
+const QColor kWarning(0xB0, 0x3A, 0x2E);
+
+// Lato is in the program's resources; the window registers it, a sheet printed without the
+// window does it here.
+void ensureFont() {
+    if (QFontDatabase::families().contains(kFontFamily)) {
+        return;
+    }
+    for (const char* face : {":/fonts/Lato-Regular.ttf", ":/fonts/Lato-Bold.ttf"}) {
+        QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+    }
+}
+
+QFont font(double points, bool bold = false) {
+    QFont f(kFontFamily);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+std::vector<Shot> shotsOf(const ShotList& list) {
+    return {list.begin(), list.end()};
+}
+
+// A position to a tenth of a millimetre; a dash where the target could not measure it.
+QString millimetreText(double value) {
+    return std::isfinite(value) ? oneDecimalText(value) : QStringLiteral("—");
+}
+
+// A series as printed: its rows may be split over several blocks when they do not fit a page.
+struct Block {
+    const Series* series = nullptr;
+    std::size_t firstShot = 0;
+    std::size_t shotCount = 0;
+    bool last = true;  // carries the series' totals
+    int page = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+int footerLines(const Series& series) {
+    return (series.isMatch ? 2 : 0) + 2;  // totals and inner tens; extreme spread, mean radius
+}
+
+double blockHeight(const Block& block) {
+    double height = kBlockTitle + kRow + static_cast<double>(block.shotCount) * kRow;
+    if (block.last) {
+        height += static_cast<double>(footerLines(*block.series)) * kRow + 1.5;
+    }
+    return height;
+}
+
+class SheetWriter {
+public:
+    SheetWriter(const ResultSheet& sheet, QPdfWriter& writer, QPainter& painter)
+        : m_sheet(sheet), m_session(sheet.state.session), m_writer(writer), m_painter(painter) {}
+
+    void write() {
+        const double seriesTop = paintHeader();
+        const std::vector<Block> blocks = layoutBlocks(seriesTop);
+        m_pageCount = blocks.empty() ? 1 : blocks.back().page + 1;
+        paintFaceAndSummary(headerBottom());
+        int page = 0;
+        for (const Block& block : blocks) {
+            while (page < block.page) {
+                paintFooter(page);
+                m_writer.newPage();
+                ++page;
+                paintRunningHeader();
+            }
+            paintBlock(block);
+        }
+        paintFooter(page);
+    }
+
+private:
+    // Text at (x, y) mm, y being the top of the line box; right-aligned to x when asked.
+    void text(double x, double y, double width, const QString& value, const QFont& f,
+              const QColor& colour = kInk, Qt::Alignment align = Qt::AlignLeft) {
+        m_painter.setFont(f);
+        m_painter.setPen(colour);
+        m_painter.drawText(QRectF(mm(x), mm(y), mm(width), mm(kRow + 2)),
+                           align | Qt::AlignTop | Qt::TextSingleLine, value);
+    }
+
+    void rule(double x, double y, double width, const QColor& colour = kRule) {
+        m_painter.setPen(QPen(colour, mm(0.25)));
+        m_painter.drawLine(QPointF(mm(x), mm(y)), QPointF(mm(x + width), mm(y)));
+    }
+
+    double headerBottom() const { return m_headerBottom; }
+
+    // Title, the four facts and the warnings; returns where the face section starts.
+    double paintHeader() {
+        text(0, 0, kPageWidth, texts::sheetTitle(), font(18, true));
+        const QString shooter =
+            shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed();
+        const QString none = QStringLiteral("—");
+        const QString faceName = m_session.target ? m_session.target->name : none;
+        const QString date = m_sheet.startedAt.isValid()
+                                 ? QLocale().toString(m_sheet.startedAt, QLocale::ShortFormat)
+                                 : none;
+        const double top = 11.0;
+        const auto fact = [&](double x, double y, const QString& label, const QString& value) {
+            text(x, y, 28, label, font(9), kMuted);
+            text(x + 24, y, 66, value.isEmpty() ? none : value, font(10, true));
+        };
+        fact(0, top, texts::shooter(), shooter);
+        fact(0, top + 5.5, texts::face(), faceName);
+        fact(90, top, texts::date(), date);
+        fact(90, top + 5.5, texts::device(), m_sheet.device);
+        double y = top + 12.5;
+        if (m_sheet.edited) {
+            text(0, y, kPageWidth, texts::editedWarning(), font(9, true), kWarning);
+            y += 5.0;
+        }
+        if (m_sheet.unfinished) {
+            text(0, y, kPageWidth, texts::unfinishedNote(), font(9), kMuted);
+            y += 5.0;
+        }
+        rule(0, y, kPageWidth, kInk);
+        m_headerBottom = y + 4.0;
+        return m_headerBottom + kFaceSize + 8.0;
+    }
+
+    void paintRunningHeader() {
+        QStringList parts{shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed(),
+                          m_session.target ? m_session.target->name : QString(),
+                          m_sheet.startedAt.isValid()
+                              ? QLocale().toString(m_sheet.startedAt, QLocale::ShortFormat)
+                              : QString()};
+        parts.removeAll(QString());
+        const QString line = parts.join(QStringLiteral("  ·  "));
+        text(0, 0, kPageWidth, line, font(9), kMuted);
+        rule(0, 6, kPageWidth);
+    }
+
+    void paintFooter(int page) {
+        const double y = kPageHeight - kFooter + 3;
+        rule(0, y - 1.5, kPageWidth);
+        text(0, y, 90, texts::madeBy(QStringLiteral(TAVIK_VERSION)), font(8), kMuted);
+        text(90, y, 90, texts::page(page + 1, m_pageCount), font(8), kMuted, Qt::AlignRight);
+    }
+
+    void paintFaceAndSummary(double top) {
+        if (m_session.target) {
+            m_painter.save();
+            m_painter.setFont(font(10));
+            const std::vector<Shot> shots = shotsOf(m_session.shots);
+            // As the shot list's series cards show it: zoomed to the scoring area.
+            paintTargetCard(m_painter, QRectF(mm(0), mm(top), mm(kFaceSize), mm(kFaceSize)),
+                            *m_session.target, shots, std::optional<Shot>(),
+                            TargetColours::light());
+            m_painter.restore();
+        }
+        const double x = kFaceSize + 8.0;
+        const double width = kPageWidth - x;
+        double y = top;
+        const auto line = [&](const QString& label, const QString& value) {
+            text(x, y, width, label, font(10), kMuted);
+            text(x, y, width, value, font(10, true), kInk, Qt::AlignRight);
+            y += 5.5;
+        };
+        const auto heading = [&](const QString& title) {
+            text(x, y, width, title, font(12, true));
+            y += 6.5;
+            rule(x, y - 1.2, width);
+            y += 0.8;
+        };
+
+        heading(texts::match());
+        std::vector<Shot> groupShots;
+        if (m_sheet.state.isMatch && m_session.matchSeries) {
+            const Series& match = *m_session.matchSeries;
+            const ScoreTotals totals = match.totals.value_or(ScoreTotals{});
+            line(texts::seriesCount(), wholeText(matchSeriesCount(m_session)));
+            line(texts::shotCount(), wholeText(matchShotCount(m_session)));
+            line(texts::decimalTotal(), oneDecimalText(totals.decimalSum));
+            line(texts::integerTotal(), wholeText(totals.integerSum));
+            line(texts::innerTens(), wholeText(totals.innerTenCount));
+            groupShots = shotsOf(match.shots);
+        } else {
+            m_painter.save();
+            m_painter.setFont(font(10));
+            m_painter.setPen(kMuted);
+            const QRectF box(mm(x), mm(y), mm(width), mm(12));
+            m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                               texts::noMatch());
+            m_painter.restore();
+            y += 12.0;
+            groupShots = shotsOf(m_session.shots);
+        }
+        y += 4.0;
+        heading(texts::group());
+        const std::optional<GroupFigures> figures = groupFigures(std::span<const Shot>(groupShots));
+        line(texts::hits(), wholeText(figures ? figures->hitCount : 0));
+        if (figures) {
+            line(texts::meanPointOfImpact(),
+                 texts::millimetres(
+                     QStringLiteral("x %1, y %2")
+                         .arg(millimetreText(figures->meanX), millimetreText(figures->meanY))) +
+                     QStringLiteral(", ") + texts::directionName(figures->meanDirection));
+            line(texts::meanRadius(), texts::millimetres(oneDecimalText(figures->meanRadius)));
+            line(texts::extremeSpread(),
+                 texts::millimetres(oneDecimalText(figures->extremeSpread)));
+        }
+    }
+
+    // Where each block of each series goes: three to a row, a new page when a row does not
+    // fit, a series too long for a page cut into blocks that do.
+    std::vector<Block> layoutBlocks(double firstTop) const {
+        const double bottom = kPageHeight - kFooter - 2.0;
+        const double laterTop = 10.0;
+        const auto maxRows = static_cast<std::size_t>(
+            (bottom - laterTop - kBlockTitle - kRow - 4 * kRow - 2.0) / kRow);
+        std::vector<Block> blocks;
+        for (const Series& series : m_session.series) {
+            const std::size_t count = series.shots.size();
+            if (count == 0 && series.isMatch) {
+                continue;  // opened and not shot yet
+            }
+            std::size_t first = 0;
+            do {
+                Block block;
+                block.series = &series;
+                block.firstShot = first;
+                block.shotCount = std::min(maxRows, count - first);
+                first += block.shotCount;
+                block.last = first >= count;
+                blocks.push_back(block);
+            } while (first < count);
+        }
+
+        int page = 0;
+        double y = firstTop;
+        for (std::size_t i = 0; i < blocks.size(); i += 3) {
+            const std::size_t end = std::min(i + 3, blocks.size());
+            double height = 0.0;
+            for (std::size_t k = i; k < end; ++k) {
+                height = std::max(height, blockHeight(blocks[k]));
+            }
+            if (y + height > bottom) {
+                ++page;
+                y = laterTop;
+            }
+            for (std::size_t k = i; k < end; ++k) {
+                blocks[k].page = page;
+                blocks[k].x = static_cast<double>(k - i) * (kBlockWidth + kBlockGap);
+                blocks[k].y = y;
+            }
+            y += height + kRowGap;
+        }
+        return blocks;
+    }
+
+    void paintBlock(const Block& block) {
+        const Series& series = *block.series;
+        const double x = block.x;
+        double y = block.y;
+        const QString title = series.isMatch ? texts::series(series.index) : texts::sighting();
+        text(x, y, kBlockWidth, title, font(11, true));
+        y += kBlockTitle;
+
+        // Columns: number, score, x, y.
+        const double columns[] = {0.0, 11.0, 26.0, 41.0};
+        const double widths[] = {9.0, 13.0, 14.0, 14.0};
+        const auto row = [&](const QString(&cells)[4], const QFont& f, const QColor& colour) {
+            for (int c = 0; c < 4; ++c) {
+                text(x + columns[c], y, widths[c], cells[c], f, colour, Qt::AlignRight);
+            }
+        };
+        const QString head[4] = {texts::shotNumberColumn(), texts::scoreColumn(), texts::xColumn(),
+                                 texts::yColumn()};
+        row(head, font(8), kMuted);
+        y += kRow;
+        rule(x, y - 0.4, kBlockWidth);
+        for (std::size_t i = block.firstShot; i < block.firstShot + block.shotCount; ++i) {
+            const Shot& shot = series.shots[i];
+            if ((i - block.firstShot) % 2 == 1) {
+                m_painter.fillRect(QRectF(mm(x), mm(y), mm(kBlockWidth), mm(kRow)), kShade);
+            }
+            const QString cells[4] = {wholeText(shot.number), shotScoreText(shot.score),
+                                      millimetreText(shot.x), millimetreText(shot.y)};
+            row(cells, font(9), kInk);
+            y += kRow;
+        }
+        if (!block.last) {
+            return;
+        }
+        rule(x, y + 0.4, kBlockWidth, kInk);
+        y += 1.5;
+        const auto line = [&](const QString& label, const QString& value, bool strong) {
+            text(x, y, kBlockWidth, label, font(9), kMuted);
+            text(x, y, kBlockWidth, value, font(9, strong), kInk, Qt::AlignRight);
+            y += kRow;
+        };
+        if (series.isMatch) {
+            const ScoreTotals totals = series.totals.value_or(ScoreTotals{});
+            line(texts::total(),
+                 QStringLiteral("%1  (%2)")
+                     .arg(oneDecimalText(totals.decimalSum), wholeText(totals.integerSum)),
+                 true);
+            line(texts::innerTens(), wholeText(totals.innerTenCount), false);
+        }
+        const std::vector<Shot> shots = shotsOf(series.shots);
+        const std::optional<GroupFigures> figures = groupFigures(std::span<const Shot>(shots));
+        line(texts::extremeSpread(),
+             figures ? texts::millimetres(oneDecimalText(figures->extremeSpread)) : QString(),
+             false);
+        line(texts::meanRadius(),
+             figures ? texts::millimetres(oneDecimalText(figures->meanRadius)) : QString(), false);
+    }
+
+    const ResultSheet& m_sheet;
+    const Session& m_session;
+    QPdfWriter& m_writer;
+    QPainter& m_painter;
+    double m_headerBottom = 0.0;
+    int m_pageCount = 1;
+};
+
+}  // namespace
+
+bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out) {
+    ensureFont();
+    QPdfWriter writer(&out);
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    writer.setCreator(texts::madeBy(QStringLiteral(TAVIK_VERSION)));
+    writer.setTitle(texts::sheetTitle());
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    SheetWriter(sheet, writer, painter).write();
+    return painter.end();
+}
+
+bool writeResultSheetPdf(const ResultSheet& sheet, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return writeResultSheetPdf(sheet, file) && file.flush();
+}
+
+}  // namespace tavik

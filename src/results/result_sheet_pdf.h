@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QString>
+
+#include "session/session_types.h"
+
+namespace tavik {
+
+// What a printed result sheet shows: the session (its face, shooter, series and match), when
+// it began, the device that delivered its shots, and whether its record can be trusted.
+struct ResultSheet {
+    SessionState state;
+    QDateTime startedAt;
+    QString device;
+    // The journal found the record changed after it was written.
+    bool edited = false;
+    // The program stopped before the session ended.
+    bool unfinished = false;
+};
+
+// Writes the sheet as a PDF on A4 portrait: a header with the shooter, the face, the date and
+// the device; the face with every shot, drawn by the shooting screen's face painter; the match
+// summary and the group figures of the match; then a table for each series with its totals
+// and group figures, on as many pages as they need. Texts are in the current interface
+// language. Needs a QGuiApplication (fonts). False when out cannot be written.
+bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out);
+bool writeResultSheetPdf(const ResultSheet& sheet, const QString& path);
+
+}  // namespace tavik

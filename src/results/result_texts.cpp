@@ -1,0 +1,121 @@
+#include "results/result_texts.h"
+
+#include <QCoreApplication>
+
+namespace tavik::result_texts {
+
+QString sheetTitle() {
+    return QCoreApplication::translate("ResultTexts", "Shooting result");
+}
+QString shooter() {
+    return QCoreApplication::translate("ResultTexts", "Shooter");
+}
+QString face() {
+    return QCoreApplication::translate("ResultTexts", "Target face");
+}
+QString date() {
+    return QCoreApplication::translate("ResultTexts", "Date");
+}
+QString device() {
+    return QCoreApplication::translate("ResultTexts", "Device");
+}
+QString sighting() {
+    return QCoreApplication::translate("ResultTexts", "Sighting");
+}
+QString series(std::int64_t index) {
+    return QCoreApplication::translate("ResultTexts", "Series %1").arg(index);
+}
+QString shotNumberColumn() {
+    return QCoreApplication::translate("ResultTexts", "No.");
+}
+QString scoreColumn() {
+    return QCoreApplication::translate("ResultTexts", "Score");
+}
+QString xColumn() {
+    return QCoreApplication::translate("ResultTexts", "X, mm");
+}
+QString yColumn() {
+    return QCoreApplication::translate("ResultTexts", "Y, mm");
+}
+QString total() {
+    return QCoreApplication::translate("ResultTexts", "Total");
+}
+QString innerTens() {
+    return QCoreApplication::translate("ResultTexts", "Inner tens");
+}
+QString match() {
+    return QCoreApplication::translate("ResultTexts", "Match");
+}
+QString seriesCount() {
+    return QCoreApplication::translate("ResultTexts", "Series");
+}
+QString shotCount() {
+    return QCoreApplication::translate("ResultTexts", "Shots");
+}
+QString decimalTotal() {
+    return QCoreApplication::translate("ResultTexts", "Decimal total");
+}
+QString integerTotal() {
+    return QCoreApplication::translate("ResultTexts", "Integer total");
+}
+QString noMatch() {
+    return QCoreApplication::translate("ResultTexts",
+                                       "The match was not started: sighting shots only.");
+}
+QString group() {
+    return QCoreApplication::translate("ResultTexts", "Group");
+}
+QString hits() {
+    return QCoreApplication::translate("ResultTexts", "Hits");
+}
+QString meanPointOfImpact() {
+    return QCoreApplication::translate("ResultTexts", "Mean point of impact");
+}
+QString meanRadius() {
+    return QCoreApplication::translate("ResultTexts", "Mean radius");
+}
+QString extremeSpread() {
+    return QCoreApplication::translate("ResultTexts", "Extreme spread");
+}
+QString millimetres(const QString& number) {
+    return QCoreApplication::translate("ResultTexts", "%1 mm").arg(number);
+}
+QString directionName(ShotDirection direction) {
+    switch (direction) {
+        case ShotDirection::center:
+            return QCoreApplication::translate("ResultTexts", "centre");
+        case ShotDirection::up:
+            return QCoreApplication::translate("ResultTexts", "up");
+        case ShotDirection::upRight:
+            return QCoreApplication::translate("ResultTexts", "up right");
+        case ShotDirection::right:
+            return QCoreApplication::translate("ResultTexts", "right");
+        case ShotDirection::downRight:
+            return QCoreApplication::translate("ResultTexts", "down right");
+        case ShotDirection::down:
+            return QCoreApplication::translate("ResultTexts", "down");
+        case ShotDirection::downLeft:
+            return QCoreApplication::translate("ResultTexts", "down left");
+        case ShotDirection::left:
+            return QCoreApplication::translate("ResultTexts", "left");
+        case ShotDirection::upLeft:
+            return QCoreApplication::translate("ResultTexts", "up left");
+    }
+    return {};
+}
+QString editedWarning() {
+    return QCoreApplication::translate("ResultTexts",
+                                       "This record was changed after it was written.");
+}
+QString unfinishedNote() {
+    return QCoreApplication::translate("ResultTexts",
+                                       "The program stopped before this session ended.");
+}
+QString page(int number, int count) {
+    return QCoreApplication::translate("ResultTexts", "Page %1 of %2").arg(number).arg(count);
+}
+QString madeBy(const QString& version) {
+    return QCoreApplication::translate("ResultTexts", "Tavik Et %1").arg(version);
+}
+
+}  // namespace tavik::result_texts

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <cmath>
+#include <vector>
+
+#include "session/session_model.h"
+#include "targets/catalogue.h"
+
+namespace tavik::test {
+
+inline const QString kAirRifleUuid = QStringLiteral("aff90c63-1a1f-4b36-9275-a0de26e02b7f");
+
+inline const TargetCatalogue& shippedCatalogue() {
+    static const TargetCatalogue catalogue = QCoro::waitFor(TargetCatalogue::load());
+    return catalogue;
+}
+
+// A delivered shot with the given values (device y upwards, as the lane server sends it).
+inline ScoredShotEvent scored(std::int64_t time, double x, double deviceY, double score,
+                              std::int64_t number, bool innerTen, ShotDirection direction) {
+    return ScoredShotEvent{x, deviceY, time, score, number, innerTen, direction};
+}
+
+// Every state the controller publishes for a known session on target, in order: a new session,
+// the shooter's name and number, three sighting shots, the match start (its two states), then
+// `matchShots` match shots. One sighting shot has a position the target could not measure.
+inline std::vector<SessionState> knownSessionStates(const TargetRef& target, int matchShots = 12) {
+    std::vector<SessionState> states;
+    SessionState state{newSession(target), false};
+    states.push_back(state);
+    state.session = setShooterData(state.session, QStringLiteral("Анна Koval"), 17);
+    states.push_back(state);
+    const double caliber = 4.5;
+    const ScoredShotEvent sighting[] = {
+        scored(1000, 1.25, -0.5, 10.3, 1, true, ShotDirection::downRight),
+        scored(2000, std::nan(""), std::nan(""), 0.0, 2, false, ShotDirection::center),
+        scored(3000, -3.0, 2.0, 9.4, 3, false, ShotDirection::upLeft),
+    };
+    for (const ScoredShotEvent& shot : sighting) {
+        state.session = addShot(state, shot, caliber, std::nullopt);
+        states.push_back(state);
+    }
+    const auto [announced, started] = startMatch(state);
+    states.push_back(announced);
+    state = started;
+    states.push_back(state);
+    for (int i = 1; i <= matchShots; ++i) {
+        // A spread of hits around a point up and to the right of the centre.
+        const double x = 0.5 + 0.25 * (i % 4);
+        const double y = 0.75 - 0.5 * (i % 3);
+        const double score = static_cast<double>(109 - i % 7) / 10.0;
+        state.session = addShot(
+            state, scored(10000 + i * 1000, x, y, score, i, score >= 10.5, direction(x, -y)),
+            caliber, std::nullopt);
+        states.push_back(state);
+    }
+    return states;
+}
+
+}  // namespace tavik::test

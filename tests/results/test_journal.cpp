@@ -1,0 +1,334 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "results/journal_format.h"
+#include "results/journal_store.h"
+#include "results/journal_writer.h"
+#include "results/results_fixture.h"
+#include "results/session_recorder.h"
+
+using namespace tavik;
+
+namespace {
+
+const TargetRef& airRifle() {
+    static const TargetRef target = test::shippedCatalogue().findByUuid(test::kAirRifleUuid);
+    return target;
+}
+
+// Records the states as the holder would publish them and waits until they are on the disk.
+QString recordStates(const QString& folder, const std::vector<SessionState>& states) {
+    JournalWriter writer(folder);
+    {
+        SessionRecorder recorder(writer, [] { return QStringLiteral("ET 0011AABB"); });
+        for (const SessionState& state : states) {
+            recorder.record(SessionHolderState{state});
+        }
+    }
+    writer.waitUntilWritten();
+    return writer.currentFile();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+JournalEvents parse(const QByteArray& bytes) {
+    return parseJournal(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// The child of the kill test: shoots a session, one shot at a time, and says on its standard
+// output that a shot's line is on the disk before it fires the next. The shot's time is its
+// place in the session (1, 2, 3 …); the match starts after three sighting shots.
+int runJournalChild(const QString& folder) {
+    JournalWriter writer(folder);
+    SessionRecorder recorder(writer, [] { return QStringLiteral("child"); });
+    // A face of its own: the child starts quicker without loading the catalogue.
+    auto face = std::make_shared<TargetDefinition>();
+    face->uuid = QStringLiteral("00000000-0000-4000-8000-0000000000ce");
+    face->name = QStringLiteral("Child face");
+    face->defaultShotsPerSerie = 10;
+    SessionState state{newSession(face), false};
+    recorder.record(SessionHolderState{state});
+    for (std::int64_t time = 1; time < 1'000'000; ++time) {
+        if (time == 4) {
+            state = startMatch(state).second;
+            recorder.record(SessionHolderState{state});
+        }
+        const double x = static_cast<double>(time % 23) - 11.0;
+        state.session =
+            addShot(state, test::scored(time, x, 1.0, 9.5, time, false, ShotDirection::left), 4.5,
+                    std::nullopt);
+        recorder.record(SessionHolderState{state});
+        writer.waitUntilWritten();
+        std::printf("shot %lld\n", static_cast<long long>(time));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+class TestJournal : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every kind of line reads back as written, including what JSON cannot say directly
+    // (NaN positions) and text beyond ASCII.
+    void linesReadBackAsWritten() {
+        Shot miss;
+        miss.x = std::nan("");
+        miss.y = std::nan("");
+        miss.number = 4;
+        Shot hit{-1.5, 2.25, 123456, 10.4, 7, true, ShotDirection::downLeft, 4.5};
+        const std::vector<JournalEvent> events{
+            JournalSessionStart{1765870000123, QStringLiteral("uuid"),
+                                QStringLiteral("Винтовка 10 м"), QStringLiteral("Lane 3"),
+                                QStringLiteral("Анна \"A\" Koval"), 17},
+            JournalShot{0, false, miss},
+            JournalMatchStart{1765870001000, 1},
+            JournalShot{1, true, hit},
+            JournalShooterChange{1765870002000, std::nullopt, std::nullopt},
+            JournalSessionEnd{1765870003000},
+        };
+        std::string text;
+        std::string hash;
+        for (const JournalEvent& event : events) {
+            text += journalLine(event, hash, hash);
+        }
+        const JournalEvents read = parseJournal(text);
+        QVERIFY(!read.edited);
+        QVERIFY(!read.tornTail);
+        QVERIFY(read.events == events);
+    }
+
+    // The whole path: the states a session goes through, recorded, written by the writer's
+    // thread, read back and replayed, give the session the screens showed.
+    void recordedSessionRebuildsAsShown() {
+        QTemporaryDir dir;
+        const std::vector<SessionState> states = test::knownSessionStates(airRifle(), 14);
+        const QString path = recordStates(dir.path(), states);
+        QVERIFY(!path.isEmpty());
+
+        const JournalFile file = readJournalFile(path);
+        QVERIFY(!file.edited);
+        QVERIFY(!file.tornTail);
+        QCOMPARE(file.sessions.size(), std::size_t(1));
+        const RecordedSession& recorded = file.sessions.front();
+        QCOMPARE(recorded.start.device, QStringLiteral("ET 0011AABB"));
+        QCOMPARE(recorded.start.faceName, airRifle()->name);
+        QVERIFY(recorded.endedAt.has_value());
+        QCOMPARE(recorded.shooterName, std::optional(QStringLiteral("Анна Koval")));
+        // Sighting, series 1 (10 shots) and series 2 (4 shots).
+        QCOMPARE(recorded.series.size(), std::size_t(3));
+        QCOMPARE(recorded.matchSeriesCount(), std::int64_t(2));
+
+        const SessionState rebuilt = rebuildSession(recorded, airRifle());
+        QVERIFY(rebuilt == states.back());
+        QCOMPARE(rebuilt.session.matchSeries->totals, states.back().session.matchSeries->totals);
+
+        const std::vector<JournalEntry> list = listJournal(dir.path());
+        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list.front().seriesCount, std::int64_t(2));
+        QCOMPARE(list.front().shotCount, std::int64_t(17));
+        QCOMPARE(list.front().matchTotals, states.back().session.matchSeries->totals);
+        QVERIFY(list.front().ended);
+    }
+
+    // A restart, a new face or a second match start: each session gets its own file, the
+    // list shows the newest first, and a second match start restarts the match aggregate.
+    void sessionsGetTheirOwnFilesNewestFirst() {
+        QTemporaryDir dir;
+        std::vector<SessionState> states = test::knownSessionStates(airRifle(), 3);
+        // The match started again: a new aggregate, numbering from 1.
+        SessionState again = startMatch(states.back()).second;
+        states.push_back(again);
+        again.session =
+            addShot(again, test::scored(99000, 0.1, 0.1, 10.0, 1, false, ShotDirection::upRight),
+                    4.5, std::nullopt);
+        states.push_back(again);
+        const SessionState first = states.back();
+        // A restart: the controller publishes a fresh session keeping the shooter.
+        SessionState fresh{withShooterDataOf(newSession(airRifle()), first.session), false};
+        states.push_back(fresh);
+        {
+            JournalWriter writer(dir.path());
+            SessionRecorder recorder(writer, {});
+            for (const SessionState& state : states) {
+                recorder.record(SessionHolderState{state});
+                // Names carry the start to the millisecond; keep the two apart.
+                QTest::qSleep(2);
+            }
+        }
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.jsonl")});
+        QCOMPARE(files.size(), 2);
+        const std::vector<JournalEntry> list = listJournal(dir.path());
+        QCOMPARE(list.size(), std::size_t(2));
+        QVERIFY(list[0].startedAt >= list[1].startedAt);
+        QCOMPARE(list[0].shotCount, std::int64_t(0));
+        QCOMPARE(list[1].shotCount, std::int64_t(7));
+        QCOMPARE(list[1].matchTotals->decimalSum, 10.0);
+
+        const JournalFile older = readJournalFile(list[1].path);
+        QVERIFY(rebuildSession(older.sessions.front(), airRifle()) == first);
+
+        QVERIFY(deleteJournalFile(list[0].path));
+        QCOMPARE(listJournal(dir.path()).size(), std::size_t(1));
+    }
+
+    // A journal cut anywhere inside its last line (a write the kill interrupted) reads as the
+    // lines before it, with the tail reported and nothing taken for an edit.
+    void tornTailIsSkipped() {
+        QTemporaryDir dir;
+        const QByteArray whole =
+            readAll(recordStates(dir.path(), test::knownSessionStates(airRifle(), 2)));
+        const JournalEvents complete = parse(whole);
+        const qsizetype lastStart = whole.lastIndexOf('\n', whole.size() - 2) + 1;
+        for (qsizetype cut = lastStart + 1; cut < whole.size(); ++cut) {
+            const JournalEvents read = parse(whole.left(cut));
+            QVERIFY2(read.tornTail, qPrintable(QString::number(cut)));
+            QVERIFY(!read.edited);
+            QCOMPARE(read.events.size(), complete.events.size() - 1);
+        }
+    }
+
+    void changedJournalIsMarkedEdited_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a shot's score") << "score";
+        QTest::newRow("a line removed") << "remove";
+        QTest::newRow("two lines swapped") << "swap";
+        QTest::newRow("a line added") << "add";
+        QTest::newRow("a hash removed") << "unhash";
+    }
+
+    // One changed shot (or line) marks the session edited; the lines still read.
+    void changedJournalIsMarkedEdited() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = recordStates(dir.path(), test::knownSessionStates(airRifle(), 5));
+        QVERIFY(!readJournalFile(path).edited);
+        QList<QByteArray> lines = readAll(path).split('\n');
+        lines.removeLast();  // after the final newline
+        const auto shotLine = [&lines](int nth) {
+            int seen = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines[i].contains("\"type\":\"shot\"") && ++seen == nth) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        const int fourth = shotLine(4);
+        QVERIFY(fourth > 0);
+        if (change == QLatin1String("score")) {
+            QByteArray& line = lines[fourth];
+            const qsizetype at = line.indexOf("\"score\":") + 8;
+            line.replace(at, line.indexOf(',', at) - at, "10.9");
+        } else if (change == QLatin1String("remove")) {
+            lines.removeAt(fourth);
+        } else if (change == QLatin1String("swap")) {
+            lines.swapItemsAt(fourth, fourth + 1);
+        } else if (change == QLatin1String("add")) {
+            lines.insert(fourth, lines[fourth]);
+        } else {
+            lines[fourth] = lines[fourth].left(lines[fourth].indexOf(",\"hash\"")) + '}';
+        }
+        writeAll(path, lines.join('\n') + '\n');
+
+        const JournalFile file = readJournalFile(path);
+        QVERIFY(file.edited);
+        QVERIFY(!file.tornTail);
+        QCOMPARE(file.sessions.size(), std::size_t(1));
+        const std::vector<JournalEntry> list = listJournal(dir.path());
+        QCOMPARE(list.size(), std::size_t(1));
+        QVERIFY(list.front().edited);
+        // The printed sheet says so too.
+        const std::optional<ResultSheet> sheet =
+            resultSheetOf(file, file.sessions.front(), test::shippedCatalogue());
+        QVERIFY(sheet.has_value());
+        QVERIFY(sheet->edited);
+        QVERIFY(!sheet->unfinished);
+    }
+
+    // A writer killed at random moments loses no shot whose write returned: the child reports
+    // each shot after its line is on the disk, and the journal holds every reported shot, in
+    // order, and at most the one it was writing when it died.
+    void killedWriterLosesNoReportedShot() {
+        constexpr int kRounds = 50;
+        int torn = 0;
+        int unreported = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            QTemporaryDir dir;
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--journal-child"), dir.path()});
+            QVERIFY(child.waitForStarted(10000));
+            // Wait for the first reported shot, then kill at a random moment after it.
+            QVERIFY(child.waitForReadyRead(10000));
+            QVERIFY2(child.state() == QProcess::Running, "the child stopped on its own");
+            QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(1, 40)));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            std::int64_t reported = 0;
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("shot ")) {
+                    const std::int64_t time = line.mid(5).toLongLong();
+                    QCOMPARE(time, reported + 1);
+                    reported = time;
+                }
+            }
+            QVERIFY(reported >= 1);
+
+            const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.jsonl")});
+            QCOMPARE(files.size(), 1);
+            const JournalFile file = readJournalFile(QDir(dir.path()).filePath(files.front()));
+            QVERIFY(!file.edited);
+            QCOMPARE(file.sessions.size(), std::size_t(1));
+            QVERIFY(!file.sessions.front().endedAt.has_value());
+            const std::vector<Shot> shots = file.sessions.front().allShots();
+            QVERIFY2(static_cast<std::int64_t>(shots.size()) >= reported,
+                     qPrintable(QStringLiteral("%1 shots on disk, %2 reported")
+                                    .arg(shots.size())
+                                    .arg(reported)));
+            QVERIFY(static_cast<std::int64_t>(shots.size()) <= reported + 1);
+            for (std::size_t i = 0; i < shots.size(); ++i) {
+                QCOMPARE(shots[i].time, static_cast<std::int64_t>(i) + 1);
+                QCOMPARE(shots[i].x, static_cast<double>((i + 1) % 23) - 11.0);
+            }
+            torn += file.tornTail ? 1 : 0;
+            unreported += static_cast<std::int64_t>(shots.size()) > reported ? 1 : 0;
+        }
+        qInfo("%d of %d rounds had a torn last line, %d a shot written but not yet reported", torn,
+              kRounds, unreported);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--journal-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runJournalChild(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestJournal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_journal.moc"
