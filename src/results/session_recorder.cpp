@@ -96,7 +96,7 @@ SessionRecorder::SessionRecorder(JournalWriter& writer, std::function<QString()>
 
 SessionRecorder::~SessionRecorder() {
     m_subscription.cancel();
-    if (m_last) {
+    if (m_open) {
         m_writer.append(JournalSessionEnd{QDateTime::currentMSecsSinceEpoch()});
     }
 }
@@ -114,9 +114,37 @@ void SessionRecorder::record(const SessionHolderState& state) {
         m_last, *state.session, fresh && m_deviceName ? m_deviceName() : QString(),
         QDateTime::currentMSecsSinceEpoch());
     for (JournalEvent& event : events) {
-        m_writer.append(std::move(event));
+        hand(std::move(event));
     }
     m_last = state.session;
+}
+
+void SessionRecorder::hand(JournalEvent event) {
+    if (std::holds_alternative<JournalSessionStart>(event)) {
+        m_held.clear();
+        m_held.push_back(std::move(event));
+        return;
+    }
+    if (std::holds_alternative<JournalSessionEnd>(event)) {
+        if (m_open) {
+            m_writer.append(std::move(event));
+        }
+        m_open = false;
+        m_held.clear();
+        return;
+    }
+    if (!m_open && !std::holds_alternative<JournalShot>(event)) {
+        m_held.push_back(std::move(event));
+        return;
+    }
+    if (!m_open) {
+        for (JournalEvent& held : m_held) {
+            m_writer.append(std::move(held));
+        }
+        m_held.clear();
+        m_open = true;
+    }
+    m_writer.append(std::move(event));
 }
 
 }  // namespace tavik

@@ -25,6 +25,11 @@ class JournalWriter;
 // Follows the session holder and hands what changed to the journal writer. It works after
 // the holder has published, as one more of its observers, and does no more on that path than
 // compare two states and queue the events; the writer's thread does the rest.
+//
+// A session gets its file with its first shot: until then its start, shooter changes and
+// match start are held back, and a session replaced before any shot leaves no file, so that
+// every start of the program and every restart on an empty face do not fill the history with
+// empty sessions.
 class SessionRecorder {
 public:
     // deviceName gives the current device's name at a session start (empty: none).
@@ -43,7 +48,13 @@ public:
 private:
     JournalWriter& m_writer;
     std::function<QString()> m_deviceName;
+    void hand(JournalEvent event);
+
     std::optional<SessionState> m_last;
+    // The events of a session without a shot so far.
+    std::vector<JournalEvent> m_held;
+    // The current session has its file.
+    bool m_open = false;
     Subscription m_subscription;
 };
 

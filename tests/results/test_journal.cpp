@@ -150,8 +150,9 @@ private Q_SLOTS:
         QVERIFY(list.front().ended);
     }
 
-    // A restart, a new face or a second match start: each session gets its own file, the
-    // list shows the newest first, and a second match start restarts the match aggregate.
+    // A restart or a second match start: each session with shots gets its own file, the list
+    // shows the newest first, and a second match start restarts the match aggregate. A session
+    // replaced before its first shot leaves no file.
     void sessionsGetTheirOwnFilesNewestFirst() {
         QTemporaryDir dir;
         std::vector<SessionState> states = test::knownSessionStates(airRifle(), 3);
@@ -163,15 +164,21 @@ private Q_SLOTS:
                     4.5, std::nullopt);
         states.push_back(again);
         const SessionState first = states.back();
-        // A restart: the controller publishes a fresh session keeping the shooter.
+        // A restart: the controller publishes a fresh session keeping the shooter; one shot.
         SessionState fresh{withShooterDataOf(newSession(airRifle()), first.session), false};
         states.push_back(fresh);
+        fresh.session =
+            addShot(fresh, test::scored(100000, 0.0, 0.0, 10.9, 1, true, ShotDirection::center),
+                    4.5, std::nullopt);
+        states.push_back(fresh);
+        // Restarted again, and the program closes before a shot.
+        states.push_back(SessionState{newSession(airRifle()), false});
         {
             JournalWriter writer(dir.path());
             SessionRecorder recorder(writer, {});
             for (const SessionState& state : states) {
                 recorder.record(SessionHolderState{state});
-                // Names carry the start to the millisecond; keep the two apart.
+                // Names carry the start to the millisecond; keep the sessions apart.
                 QTest::qSleep(2);
             }
         }
@@ -179,10 +186,13 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 2);
         const std::vector<JournalEntry> list = listJournal(dir.path());
         QCOMPARE(list.size(), std::size_t(2));
-        QVERIFY(list[0].startedAt >= list[1].startedAt);
-        QCOMPARE(list[0].shotCount, std::int64_t(0));
+        QVERIFY(list[0].startedAt > list[1].startedAt);
+        QCOMPARE(list[0].shotCount, std::int64_t(1));
+        QCOMPARE(list[0].shooterName, std::optional(QStringLiteral("Анна Koval")));
+        QVERIFY(!list[0].matchTotals.has_value());
         QCOMPARE(list[1].shotCount, std::int64_t(7));
         QCOMPARE(list[1].matchTotals->decimalSum, 10.0);
+        QVERIFY(list[0].ended && list[1].ended);
 
         const JournalFile older = readJournalFile(list[1].path);
         QVERIFY(rebuildSession(older.sessions.front(), airRifle()) == first);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/startup.h"
+#include "devices/device_manager.h"
 #include "results/journal_store.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
@@ -30,12 +31,16 @@ private Q_SLOTS:
             QTRY_VERIFY(holder.state().hasSession());
             registry.get<SessionController>().startMatch();
             QTRY_VERIFY(holder.state().session->isMatch);
+            // A shot as the current device would deliver it: the session gets its file.
+            registry.get<DeviceManager>().shotEvents().emit(AnyShotEvent{ShotEvent{1.0, 2.0, 7}});
+            QTRY_COMPARE(holder.state().session->session.shots.size(), std::size_t(1));
             registry.clear();
         }
         const std::vector<JournalEntry> list = listJournal(journal);
         QCOMPARE(list.size(), std::size_t(1));
         QVERIFY(!list.front().edited);
         QVERIFY(list.front().ended);
+        QCOMPARE(list.front().shotCount, std::int64_t(1));
         QVERIFY(list.front().matchTotals.has_value());
         QVERIFY(!list.front().faceName.isEmpty());
     }
@@ -47,7 +52,10 @@ private Q_SLOTS:
         {
             ServiceRegistry registry;
             QCoro::waitFor(startUp(registry, options));
-            QTRY_VERIFY(provideSessionHolder(registry).state().hasSession());
+            SessionHolder& holder = provideSessionHolder(registry);
+            QTRY_VERIFY(holder.state().hasSession());
+            registry.get<DeviceManager>().shotEvents().emit(AnyShotEvent{ShotEvent{1.0, 2.0, 7}});
+            QTRY_COMPARE(holder.state().session->session.shots.size(), std::size_t(1));
             registry.clear();
         }
         QVERIFY(!QDir(dir.filePath(QStringLiteral("journal"))).exists());
