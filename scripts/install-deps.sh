@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-l10n-tools qt6-svg-dev qt6-translations-l10n qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qcoro-qt6-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   libgl-dev libxkbcommon-dev

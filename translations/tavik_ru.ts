@@ -140,6 +140,49 @@
     </message>
 </context>
 <context>
+    <name>HistoryTexts</name>
+    <message>
+        <source>Series: %1</source>
+        <translation>Серий: %1</translation>
+    </message>
+    <message>
+        <source>Shots: %1</source>
+        <translation>Выстрелов: %1</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Результаты</translation>
+    </message>
+    <message>
+        <source>No sessions recorded yet</source>
+        <translation>Записанных сессий пока нет</translation>
+    </message>
+    <message>
+        <source>Sessions are not recorded</source>
+        <translation>Сессии не записываются</translation>
+    </message>
+    <message>
+        <source>Edited</source>
+        <translation>Изменено</translation>
+    </message>
+    <message>
+        <source>The face of this session is no longer known</source>
+        <translation>Мишень этой сессии больше не известна</translation>
+    </message>
+    <message>
+        <source>The file could not be deleted</source>
+        <translation>Не удалось удалить файл</translation>
+    </message>
+    <message>
+        <source>The session could not be read</source>
+        <translation>Не удалось прочитать сессию</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Не удалось записать %1</translation>
+    </message>
+</context>
+<context>
     <name>LogExport</name>
     <message>
         <source>Saving to File...</source>
@@ -156,6 +199,196 @@
     <message>
         <source>Error</source>
         <translation>Ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>RecordedSessionSheet</name>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Delete?</source>
+        <translation>Удалить?</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Save as PDF</source>
+        <translation>Сохранить в PDF</translation>
+    </message>
+    <message>
+        <source>Save as CSV</source>
+        <translation>Сохранить в CSV</translation>
+    </message>
+    <message>
+        <source>PDF files (*.pdf)</source>
+        <translation>Файлы PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файлы CSV (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>ResultTexts</name>
+    <message>
+        <source>Shooting result</source>
+        <translation>Результат стрельбы</translation>
+    </message>
+    <message>
+        <source>Shooter</source>
+        <translation>Стрелок</translation>
+    </message>
+    <message>
+        <source>Target face</source>
+        <translation>Мишень</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Sighting</source>
+        <translation>Пристрелка</translation>
+    </message>
+    <message>
+        <source>Series %1</source>
+        <translation>Серия %1</translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Score</source>
+        <translation>Результат</translation>
+    </message>
+    <message>
+        <source>X, mm</source>
+        <translation>X, мм</translation>
+    </message>
+    <message>
+        <source>Y, mm</source>
+        <translation>Y, мм</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Сумма</translation>
+    </message>
+    <message>
+        <source>Inner tens</source>
+        <translation>Внутренние десятки</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>Зачёт</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Серий</translation>
+    </message>
+    <message>
+        <source>Shots</source>
+        <translation>Выстрелов</translation>
+    </message>
+    <message>
+        <source>Decimal total</source>
+        <translation>Сумма с десятыми</translation>
+    </message>
+    <message>
+        <source>Integer total</source>
+        <translation>Сумма целых</translation>
+    </message>
+    <message>
+        <source>The match was not started: sighting shots only.</source>
+        <translation>Зачёт не начат: только пристрелочные выстрелы.</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Кучность</translation>
+    </message>
+    <message>
+        <source>Hits</source>
+        <translation>Попаданий</translation>
+    </message>
+    <message>
+        <source>Mean point of impact</source>
+        <translation>Средняя точка попадания</translation>
+    </message>
+    <message>
+        <source>Mean radius</source>
+        <translation>Средний радиус</translation>
+    </message>
+    <message>
+        <source>Extreme spread</source>
+        <translation>Наибольший разброс</translation>
+    </message>
+    <message>
+        <source>%1 mm</source>
+        <translation>%1 мм</translation>
+    </message>
+    <message>
+        <source>centre</source>
+        <translation>центр</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>вверх</translation>
+    </message>
+    <message>
+        <source>up right</source>
+        <translation>вверх вправо</translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation>вправо</translation>
+    </message>
+    <message>
+        <source>down right</source>
+        <translation>вниз вправо</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>вниз</translation>
+    </message>
+    <message>
+        <source>down left</source>
+        <translation>вниз влево</translation>
+    </message>
+    <message>
+        <source>left</source>
+        <translation>влево</translation>
+    </message>
+    <message>
+        <source>up left</source>
+        <translation>вверх влево</translation>
+    </message>
+    <message>
+        <source>This record was changed after it was written.</source>
+        <translation>Эта запись была изменена после сохранения.</translation>
+    </message>
+    <message>
+        <source>The program stopped before this session ended.</source>
+        <translation>Программа остановилась до окончания этой сессии.</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Страница %1 из %2</translation>
+    </message>
+    <message>
+        <source>Tavik Et %1</source>
+        <translation>Tavik Et %1</translation>
     </message>
 </context>
 <context>
@@ -199,6 +432,14 @@
     <message>
         <source>Version</source>
         <translation>Версия</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Результаты</translation>
+    </message>
+    <message>
+        <source>Recorded Sessions</source>
+        <translation>Записанные сессии</translation>
     </message>
 </context>
 <context>

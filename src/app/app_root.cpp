@@ -32,7 +32,8 @@ AppModel::Services servicesFrom(ServiceRegistry& registry) {
     auto& platform = registry.get<PlatformServices>();
     auto& diagnostics = registry.get<AppDiagnostics>();
     return {[&platform, &diagnostics] { return saveLog(platform, diagnostics); },
-            [&platform](const QString& path) { platform.showInFileManager(path); }};
+            [&platform](const QString& path) { platform.showInFileManager(path); },
+            [&platform] { return platform.documentsFolder(); }};
 }
 
 }  // namespace

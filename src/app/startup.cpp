@@ -18,6 +18,7 @@
 #include "discovery/lane_server_discovery_source.h"
 #include "discovery/udp_search_discovery_source.h"
 #include "protocol/access_level.h"
+#include "results/journal_location.h"
 #include "results/journal_store.h"
 #include "results/journal_writer.h"
 #include "results/session_recorder.h"
@@ -102,6 +103,12 @@ std::shared_ptr<SessionHolder> buildSessionHolder(ServiceRegistry& registry,
             return current ? nameOf(*current) : QString();
         });
         services->recorder->follow(*services->holder);
+        // The history must not delete the file being written.
+        std::weak_ptr<SessionServices> weak = services;
+        registry.get<JournalLocation>().currentFile = [weak] {
+            const auto alive = weak.lock();
+            return alive && alive->journal ? alive->journal->currentFile() : QString();
+        };
     }
     SessionHolder* holder = services->holder.get();
     return std::shared_ptr<SessionHolder>(std::move(services), holder);
@@ -170,9 +177,15 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     registry.registerSingleton<SessionController>(std::make_shared<SessionController>(
         registry.get<DeviceManager>(), preferences, *catalogue, diagnostics));
     // The session journal follows the holder from the moment the screens first ask for it.
-    registry.registerLazySingleton<SessionHolder>([&registry, journal = options.journalFolder] {
-        return buildSessionHolder(registry, journal);
-    });
+    // The history screen reads the journal from the same folder.
+    const std::optional<QString> journalFolder =
+        options.journalFolder && options.journalFolder->isEmpty()
+            ? std::optional(defaultJournalFolder())
+            : options.journalFolder;
+    registry.registerSingleton<JournalLocation>(
+        std::make_shared<JournalLocation>(JournalLocation{journalFolder, {}}));
+    registry.registerLazySingleton<SessionHolder>(
+        [&registry, journal = journalFolder] { return buildSessionHolder(registry, journal); });
 
     registry.registerLazySingleton<DeviceConnectionHolder>([&registry] {
         return std::make_shared<DeviceConnectionHolder>(registry.get<DeviceManager>(),

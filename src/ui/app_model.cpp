@@ -5,12 +5,15 @@
 
 #include "core/app_diagnostics.h"
 #include "devices/create_device.h"
+#include "results/journal_location.h"
 #include "session/session_holder.h"
 #include "settings/app_texts.h"
+#include "targets/catalogue.h"
 #include "ui/devices/device_sheet_models.h"
 #include "ui/header_layout.h"
 #include "ui/holder_providers.h"
 #include "ui/notification_model.h"
+#include "ui/results/history_model.h"
 #include "ui/settings_screen_model.h"
 #include "ui/sheet_metrics.h"
 #include "ui/shooting/shooting_page_model.h"
@@ -123,6 +126,16 @@ DeviceSearchModel* AppModel::newDeviceSearch(QObject* sheet) {
     auto* model = new DeviceSearchModel(provideDeviceListHolder(m_registry),
                                         provideDeviceConnectionHolder(m_registry),
                                         std::move(factory), m_texts, sheet);
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    return model;
+}
+
+HistoryModel* AppModel::newHistory(QObject* sheet) {
+    const auto& location = m_registry.get<JournalLocation>();
+    HistoryModel::Services services{m_services.showFile, m_services.documentsFolder,
+                                    location.currentFile};
+    auto* model = new HistoryModel(location.folder, m_registry.get<TargetCatalogue>(), m_texts,
+                                   *m_notifications, std::move(services), sheet);
     QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
 }

@@ -18,6 +18,7 @@ namespace tavik {
 class AppTexts;
 class DeviceSearchModel;
 class DeviceSheetModel;
+class HistoryModel;
 class NotificationModel;
 class SettingsScreenModel;
 class ShootingPageModel;
@@ -43,6 +44,7 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("ui/shooting/shooting_page_model.h")
     Q_MOC_INCLUDE("ui/shooting/shot_list_model.h")
     Q_MOC_INCLUDE("ui/devices/device_sheet_models.h")
+    Q_MOC_INCLUDE("ui/results/history_model.h")
 
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString localeCode READ localeCode NOTIFY localeChanged)
@@ -59,6 +61,8 @@ public:
     struct Services {
         std::function<QCoro::Task<QString>()> saveLog;
         std::function<void(const QString&)> showFile;
+        // The user's documents folder (empty when the platform names none).
+        std::function<QString()> documentsFolder;
     };
 
     AppModel(ServiceRegistry& registry, AppTexts& texts, Services services,
@@ -85,6 +89,8 @@ public:
     // sheet (they go when it goes).
     Q_INVOKABLE tavik::DeviceSheetModel* newDeviceSheet(QObject* sheet);
     Q_INVOKABLE tavik::DeviceSearchModel* newDeviceSearch(QObject* sheet);
+    // The recorded sessions as the journal holds them now, for a history sheet being opened.
+    Q_INVOKABLE tavik::HistoryModel* newHistory(QObject* sheet);
 
     [[nodiscard]] Q_INVOKABLE static qreal sheetWidth(qreal windowWidth);
     // A negative maximum means none.

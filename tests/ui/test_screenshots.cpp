@@ -163,6 +163,41 @@ private Q_SLOTS:
         save(rig.grab(), QStringLiteral("device-%1-%2.png").arg(theme, locale));
     }
 
+    // The recorded sessions: two finished ones and the one being shot, and one of them opened.
+    void history_data() { settingsSheet_data(); }
+    void history() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale));
+        uitest::SimulatedTarget target(rig);
+        auto& session = provideSessionHolder(rig.registry);
+        const auto& faces = rig.registry.get<TargetCatalogue>().targets();
+        for (const std::size_t face : {std::size_t(1), std::size_t(0)}) {
+            target.fireGroup(3, 20);
+            session.add(StartMatch{});
+            QTRY_VERIFY(session.state().session->isMatch);
+            target.fireGroup(10, 25);
+            session.add(SelectTarget{faces.at(face)});
+            QTRY_VERIFY(session.state().session->session.target.get() == faces.at(face).get());
+        }
+        target.fireGroup(4, 6);
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("resultsRow")));
+        rig.settleSheets();
+        QTRY_VERIFY(rig.item(QStringLiteral("historyRow2")));
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        rig.nextFrame();
+        save(rig.grab(), QStringLiteral("history-%1-%2.png").arg(theme, locale));
+        rig.click(rig.item(QStringLiteral("historyRow1")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("recordedSessionSheet")));
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        QTest::qWait(500);  // the list's scroll to the last shot
+        save(rig.grab(), QStringLiteral("recorded-%1-%2.png").arg(theme, locale));
+    }
+
 private:
     static void save(const QImage& picture, const QString& name) {
         QCOMPARE(picture.size(), QSize(1280, 800));

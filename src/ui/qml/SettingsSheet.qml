@@ -90,6 +90,15 @@ FocusScope {
                     })
             }
 
+            SectionCaption { text: qsTr("Results") }
+
+            SettingsRow {
+                objectName: "resultsRow"
+                title: qsTr("Recorded Sessions")
+                value: ""
+                onActivated: settings.sheet.host.open(historySheet, {}, {})
+            }
+
             SectionCaption { text: qsTr("About") }
 
             SettingsRow {
@@ -104,5 +113,10 @@ FocusScope {
     SheetListLink {
         list: flick
         sheet: settings.sheet
+    }
+
+    Component {
+        id: historySheet
+        HistorySheet {}
     }
 }

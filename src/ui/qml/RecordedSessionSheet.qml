@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Dialogs
+import Tavik.Ui
+
+// One recorded session, read-only in the shot list, with its exports and its deletion.
+FocusScope {
+    id: recorded
+    objectName: "recordedSessionSheet"
+    property var sheet
+    property RecordedSessionModel model
+    property HistoryModel history
+    property int index: -1
+    // The first tap on "Delete" asks; the second deletes.
+    property bool confirmDelete: false
+
+    implicitHeight: 100000
+
+    SheetTitleBar {
+        id: titleBar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        title: recorded.model ? recorded.model.title : ""
+    }
+    Text {
+        id: subtitle
+        objectName: "recordedSubtitle"
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; leftMargin: 20; rightMargin: 20 }
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        text: recorded.model ? recorded.model.subtitle : ""
+        color: App.theme.textSecondary
+        font: App.theme.baseFont
+    }
+    Row {
+        id: actions
+        anchors { horizontalCenter: parent.horizontalCenter; top: subtitle.bottom; topMargin: 12 }
+        spacing: 10
+        SheetButton {
+            objectName: "exportPdfButton"
+            focus: true
+            text: qsTr("PDF")
+            onActivated: recorded.saveAs("pdf")
+        }
+        SheetButton {
+            objectName: "exportCsvButton"
+            text: qsTr("CSV")
+            onActivated: recorded.saveAs("csv")
+        }
+        SheetButton {
+            objectName: "deleteSessionButton"
+            visible: recorded.history ? recorded.history.canRemove(recorded.index) : false
+            destructive: true
+            text: recorded.confirmDelete ? qsTr("Delete?") : qsTr("Delete")
+            onActivated: {
+                if (!recorded.confirmDelete) {
+                    recorded.confirmDelete = true
+                } else if (recorded.history.remove(recorded.index)) {
+                    recorded.sheet.close(undefined)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: actions.bottom; topMargin: 12 }
+        height: 1
+        color: App.theme.fade
+    }
+
+    ShotListBody {
+        objectName: "recordedShotList"
+        anchors { left: parent.left; right: parent.right; top: actions.bottom; topMargin: 13; bottom: parent.bottom }
+        list: recorded.model ? recorded.model.list : null
+    }
+
+    function saveAs(kind) {
+        saveDialog.kind = kind
+        saveDialog.selectedFile = history.suggestedFile(index, kind)
+        saveDialog.open()
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "saveDialog"
+        property string kind
+        fileMode: FileDialog.SaveFile
+        title: kind === "pdf" ? qsTr("Save as PDF") : qsTr("Save as CSV")
+        nameFilters: kind === "pdf" ? [qsTr("PDF files (*.pdf)")] : [qsTr("CSV files (*.csv)")]
+        currentFolder: recorded.history ? recorded.history.suggestedFolder() : ""
+        // The sheet takes the keys back (Esc closes it) once the dialog is gone.
+        onRejected: recorded.forceActiveFocus()
+        onAccepted: {
+            recorded.forceActiveFocus()
+            if (kind === "pdf")
+                recorded.history.exportPdf(recorded.index, selectedFile)
+            else
+                recorded.history.exportCsv(recorded.index, selectedFile)
+        }
+    }
+}
