@@ -44,6 +44,25 @@ class TestHistory : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A tap on a series' small target opens its group figures: two holes 5 mm apart.
+    void groupFigures() {
+        Rig rig;
+        uitest::SimulatedTarget target(rig);
+        target.fire(0.0, 0.0);
+        target.fire(3.0, 4.0);
+        rig.click(rig.item(QStringLiteral("seriesCard")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("groupSheet")));
+        QStringList values;
+        for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
+            values << value->property("text").toString();
+        }
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(values.at(0), QStringLiteral("2"));
+        QCOMPARE(values.at(2), QStringLiteral("2.5 mm"));
+        QCOMPARE(values.at(3), QStringLiteral("5.0 mm"));
+    }
+
     void recordedSessions() {
         Rig rig;
         uitest::SimulatedTarget target(rig);

@@ -8,6 +8,8 @@ Rectangle {
     id: summary
     property ShotListModel list
     property real bodyHeight: 0
+    // A tap on the small target of the match: its group figures.
+    signal groupRequested()
     readonly property bool isMatch: list ? list.isMatch : false
     readonly property var rests: list ? list.summaryRestHeights(0, bodyHeight) : [0]
     // S1..S3 by name, whatever rests are offered.
@@ -161,5 +163,11 @@ Rectangle {
         seriesIndex: -1
         theme: App.theme
         revision: summary.list ? [summary.list.matchShotCount, summary.list.currentRow] : []
+        Accessible.role: Accessible.Button
+        Accessible.name: summary.list ? summary.list.matchTotalCaption : ""
+        TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: summary.groupRequested()
+        }
     }
 }

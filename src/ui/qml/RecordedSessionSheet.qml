@@ -70,6 +70,14 @@ FocusScope {
         objectName: "recordedShotList"
         anchors { left: parent.left; right: parent.right; top: actions.bottom; topMargin: 13; bottom: parent.bottom }
         list: recorded.model ? recorded.model.list : null
+        onGroupRequested: function (seriesIndex) {
+            recorded.sheet.host.open(groupSheet, { figures: recorded.model.list.groupFigures(seriesIndex) }, {})
+        }
+    }
+
+    Component {
+        id: groupSheet
+        GroupSheet {}
     }
 
     function saveAs(kind) {

@@ -31,6 +31,9 @@ FocusScope {
         ShotListPanel {
             id: panel
             objectName: "shotListPanel"
+            onGroupRequested: function (seriesIndex) {
+                page.sheets.open(groupSheet, { figures: App.shotList.groupFigures(seriesIndex) }, {})
+            }
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             // Over the header: the open panel covers the header's panel button, and its own
             // collapse button closes it.
@@ -135,4 +138,9 @@ FocusScope {
     }
 
     Component.onCompleted: App.attachShootingPage()
+
+    Component {
+        id: groupSheet
+        GroupSheet {}
+    }
 }

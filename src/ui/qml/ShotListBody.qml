@@ -8,6 +8,8 @@ Item {
     id: body
     property ShotListModel list
     property bool attached: false
+    // A tap on a small target: the group figures of its series (-1: the match).
+    signal groupRequested(int seriesIndex)
     // The part of the list whose rows are built: the view and a screen above and below, moved
     // in steps so that scrolling rebuilds rows only now and then. Rows outside keep their
     // height and hold nothing.
@@ -33,6 +35,7 @@ Item {
                     width: rows.width
                     list: body.list
                     built: y + height > body.builtTop && y < body.builtBottom
+                    onGroupRequested: function (seriesIndex) { body.groupRequested(seriesIndex) }
                 }
             }
         }
@@ -68,6 +71,7 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         list: body.list
         bodyHeight: body.height
+        onGroupRequested: body.groupRequested(-1)
     }
 
     NumberAnimation {

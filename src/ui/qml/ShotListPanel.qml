@@ -10,6 +10,7 @@ Item {
     // The panel's current width P: 0 closed, 280 open.
     property real openWidth: fullWidth
     readonly property ShotListModel list: App.shotList
+    signal groupRequested(int seriesIndex)
 
     width: openWidth
     visible: openWidth > 0
@@ -82,6 +83,7 @@ Item {
             objectName: "shotListBody"
             anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
             list: panel.list
+            onGroupRequested: function (seriesIndex) { panel.groupRequested(seriesIndex) }
         }
     }
 }

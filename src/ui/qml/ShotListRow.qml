@@ -24,6 +24,8 @@ Item {
     required property var innerTenCount
     required property var meanDirectionIcon
     property ShotListModel list
+    // A tap on the block's small target: its group figures.
+    signal groupRequested(int seriesIndex)
     // Off screen a row keeps its height and builds nothing.
     property bool built: true
 
@@ -53,6 +55,12 @@ Item {
                     seriesIndex: row.seriesIndex
                     theme: App.theme
                     revision: [row.shotCount, row.currentShotIndex]
+                    Accessible.role: Accessible.Button
+                    Accessible.name: row.seriesLabel
+                    TapHandler {
+                        gesturePolicy: TapHandler.ReleaseWithinBounds
+                        onTapped: row.groupRequested(row.seriesIndex)
+                    }
                 }
             }
             ColumnHeaderRow {

@@ -1,7 +1,12 @@
 #include "ui/shooting/shot_list_model.h"
 
+#include <QVariantMap>
 #include <algorithm>
+#include <span>
+#include <vector>
 
+#include "results/group_figures.h"
+#include "results/result_texts.h"
 #include "settings/app_texts.h"
 #include "ui/shooting/number_format.h"
 #include "ui/shooting/shooting_page_rules.h"
@@ -444,6 +449,33 @@ QVariantMap ShotListModel::pinnedHeaders(double offset) const {
 
 std::optional<Shot> ShotListModel::currentShot() const {
     return m_state ? m_state->session.currentShot : std::nullopt;
+}
+
+QVariantMap ShotListModel::groupFigures(int seriesIndex) const {
+    const Series* series = seriesIndex < 0 ? matchSeries() : seriesAt(seriesIndex);
+    if (!series) {
+        return {};
+    }
+    namespace texts = result_texts;
+    const std::vector<Shot> shots(series->shots.begin(), series->shots.end());
+    const auto figures = tavik::groupFigures(std::span<const Shot>(shots));
+    const auto line = [](const QString& label, const QString& value) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    };
+    QVariantList lines{line(texts::hits(), wholeText(figures ? figures->hitCount : 0))};
+    if (figures) {
+        lines << line(texts::meanPointOfImpact(),
+                      texts::millimetres(QStringLiteral("x %1, y %2")
+                                             .arg(oneDecimalText(figures->meanX),
+                                                  oneDecimalText(figures->meanY))) +
+                          QStringLiteral(", ") + texts::directionName(figures->meanDirection));
+        lines << line(texts::meanRadius(), texts::millimetres(oneDecimalText(figures->meanRadius)));
+        lines << line(texts::extremeSpread(),
+                      texts::millimetres(oneDecimalText(figures->extremeSpread)));
+    }
+    const QString name = seriesIndex < 0 ? texts::match() : shooting_texts::seriesLabel(*series);
+    return {{QStringLiteral("title"), texts::group() + QStringLiteral(" · ") + name},
+            {QStringLiteral("lines"), lines}};
 }
 
 QVariantList ShotListModel::summaryRestHeights(double bottomInset, double bodyHeight) const {

@@ -106,6 +106,11 @@ public:
     [[nodiscard]] const Series* seriesAt(int seriesIndex) const;
     [[nodiscard]] const Series* matchSeries() const;
 
+    // The group figures of a series (-1: the match) as {title, lines: [{label, value}]}: hits,
+    // mean point of impact, mean radius, extreme spread. Worked out when asked for, so that a
+    // long session costs nothing per shot for them.
+    Q_INVOKABLE QVariantMap groupFigures(int seriesIndex) const;
+
     // Where the list scrolls to show the shot in focus: {"valid", "offset", "alignment"
     // (ShotListScrollAlignment as a number: none, forceMinScrollOffset, forceMaxScrollOffset),
     // "alignmentName"}. Not valid without a shot in focus.
