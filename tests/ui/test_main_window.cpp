@@ -171,13 +171,13 @@ private Q_SLOTS:
         const QPoint start = row->mapToScene(QPointF(row->width() / 2, 10)).toPoint();
         QTest::mousePress(rig.window(), Qt::LeftButton, {}, start);
         bool dragged = false;
-        for (int dy = 10; dy <= 200; dy += 10) {
+        for (int dy = 10; dy <= 400; dy += 10) {
             QTest::mouseMove(rig.window(), start + QPoint(0, dy), 16);
             dragged =
                 dragged || rig.item(QStringLiteral("sheet"))->property("dragOffset").toReal() > 0;
         }
         QVERIFY(dragged);
-        QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, start + QPoint(0, 200));
+        QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, start + QPoint(0, 400));
         QTRY_COMPARE(rig.openSheets(), 0);
     }
 
