@@ -9,7 +9,9 @@
 
 #include "app/startup.h"
 #include "demo/demo_devices.h"
+#include "devices/device_connection_holder.h"
 #include "devices/device_list_holder.h"
+#include "session/session_holder.h"
 #include "ui/holder_providers.h"
 
 using namespace tavik;
@@ -52,6 +54,7 @@ class TestDemo : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The devices the search sheet lists, and the target's shots once it is picked.
     void searchSheetListsTheTargetAndTheLaneServer() {
         const auto loopback = loopbackInterface();
         QVERIFY(loopback.has_value());
@@ -74,14 +77,27 @@ private Q_SLOTS:
 
         const DeviceInfoList found = devicesOf(list.state());
         const IpDeviceInfo* target = findTarget(found, config.targetSerial);
+        QVERIFY(target);
         QCOMPARE(target->host, QHostAddress(QHostAddress::LocalHost));
         QCOMPARE(target->port, int(devices.targetTcpPort()));
         const ServerDeviceInfo* server = findServer(found, config.laneServerName);
+        QVERIFY(server);
         QCOMPARE(server->endpoint,
                  (Endpoint{QHostAddress(QHostAddress::LocalHost), devices.laneServerPort()}));
 
         list.add(StopDeviceSearch{});
         QTRY_VERIFY(list.isIdle());
+
+        // Picked, the target passes the handshake and its shots reach the session.
+        SessionHolder& session = provideSessionHolder(registry);
+        DeviceConnectionHolder& connection = provideDeviceConnectionHolder(registry);
+        connection.add(ConnectDevice{*target});
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<DeviceReady>(connection.state()), 10000);
+        const auto shotCount = [&session] {
+            const auto& state = session.state();
+            return state.session ? state.session->session.shots.size() : std::size_t(0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shotCount() >= 1, 15000);
         registry.clear();
     }
 
