@@ -17,6 +17,7 @@ PACKAGES=(
   iproute2 avahi-daemon avahi-utils dbus
   qt6-qpa-plugins
   xvfb xauth
+  dpkg-dev file desktop-file-utils
 )
 
 SUDO=""
