@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the device simulator, starts the
-# simulator on loopback and then the program.
+# Installs what is missing, builds the demo and starts it: the program's window with a
+# simulated target and a simulated lane server on loopback, found by its device search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="$PWD"
 
 bash scripts/install-deps.sh
 
 cmake --preset dev
-cmake --build --preset dev --target tavik-et tavik-sim
-
-build/dev/tools/tavik-sim --target --address 127.0.0.1 --random-shots -1 &
-sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
+cmake --build --preset dev --target tavik-et-demo
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
-build/dev/src/tavik-et
+exec build/dev/tools/tavik-et-demo

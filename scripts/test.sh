@@ -29,3 +29,6 @@ fi
 
 echo "== tests (asan preset; the soak test has the label \"soak\")"
 ctest --preset asan --timeout 600
+
+# The Debian package: a release build of the program alone, its contents and a first start.
+bash scripts/check-package.sh

@@ -12,12 +12,25 @@ namespace tavik {
 
 namespace {
 
+// For checking an installed program where nobody closes the window: with
+// TAVIK_EXIT_AFTER_FIRST_FRAME=1 the program ends once its window has drawn its first frame,
+// with the exit code it has when that window is closed. Unset, nothing changes.
+void endAfterFirstFrameIfAsked(QQuickWindow* window) {
+    if (qEnvironmentVariableIntValue("TAVIK_EXIT_AFTER_FIRST_FRAME") != 1) {
+        return;
+    }
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
+        [] { QCoreApplication::quit(); }, Qt::SingleShotConnection);
+}
+
 int showStartupFailure(const QString& error) {
     qCCritical(lcApp).noquote() << "Tavik Et could not start:" << error;
     StartupFailureWindow failure(error);
     if (!failure.window()) {
         return 1;
     }
+    endAfterFirstFrameIfAsked(failure.window());
     failure.window()->show();
     QGuiApplication::exec();
     return 1;
@@ -47,6 +60,7 @@ int runProgram(ServiceRegistry& registry, const StartupOptions& options) {
     } catch (const std::exception& error) {
         return showStartupFailure(QString::fromUtf8(error.what()));
     }
+    endAfterFirstFrameIfAsked(root->window());
     root->window()->show();
     return QGuiApplication::exec();
 }

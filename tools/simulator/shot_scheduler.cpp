@@ -6,7 +6,7 @@ namespace tavik::sim {
 
 ShotScheduler::ShotScheduler(TargetSimulator& simulator, ShotPlan plan, QObject* parent)
     : QObject(parent), m_simulator(simulator), m_plan(std::move(plan)), m_random(m_plan.seed) {
-    m_timer.setInterval(m_plan.intervalMs);
+    m_timer.setInterval(nextIntervalMs());
     connect(&m_timer, &QTimer::timeout, this, &ShotScheduler::tick);
 }
 
@@ -34,6 +34,14 @@ QPointF ShotScheduler::nextPosition() {
     return {x, y};
 }
 
+int ShotScheduler::nextIntervalMs() {
+    if (m_plan.intervalSpreadMs <= 0) {
+        return m_plan.intervalMs;
+    }
+    std::uniform_int_distribution<int> extra(0, m_plan.intervalSpreadMs);
+    return m_plan.intervalMs + extra(m_random);
+}
+
 void ShotScheduler::tick() {
     if (m_simulator.authorisedPeerCount() == 0) {
         return;  // nobody to fire at yet
@@ -50,6 +58,10 @@ void ShotScheduler::tick() {
     if (!hasMore()) {
         m_timer.stop();
         Q_EMIT finished();
+        return;
+    }
+    if (m_plan.intervalSpreadMs > 0) {
+        m_timer.setInterval(nextIntervalMs());
     }
 }
 

@@ -19,6 +19,9 @@ struct ShotPlan {
     double spreadMm = 10.0;   // standard deviation of the random hits
     quint32 seed = 1;
     int intervalMs = 1000;
+    // Each gap between shots is intervalMs plus up to this much more, drawn anew after every
+    // shot, so that the shots come at an uneven pace as from a person; 0: an even pace.
+    int intervalSpreadMs = 0;
     int captureEvery = 0;  // a capture packet after every N shots; 0: none
 };
 
@@ -41,6 +44,7 @@ private:
     void tick();
     [[nodiscard]] bool hasMore() const;
     [[nodiscard]] QPointF nextPosition();
+    [[nodiscard]] int nextIntervalMs();
 
     TargetSimulator& m_simulator;
     ShotPlan m_plan;

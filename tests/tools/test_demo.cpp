@@ -1,0 +1,120 @@
+// The demo's devices as the demo's window finds them: the target through the search and the
+// lane server through multicast DNS, both on loopback only, with the program's own start-up.
+#include <qcoro/qcorotask.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "demo/demo_devices.h"
+#include "devices/device_connection_holder.h"
+#include "devices/device_list_holder.h"
+#include "session/session_holder.h"
+#include "ui/holder_providers.h"
+
+using namespace tavik;
+using namespace tavik::demo;
+
+namespace {
+
+// Names of this run, so that demos running beside the test are told apart from ours.
+DemoConfig configOfThisRun() {
+    DemoConfig config;
+    const qint64 pid = QCoreApplication::applicationPid();
+    config.laneServerName = QStringLiteral("Demo Lane Server %1").arg(pid);
+    config.targetSerial = QStringLiteral("00DE30%1").arg(pid, 10, 16, QLatin1Char('0')).toUpper();
+    return config;
+}
+
+const IpDeviceInfo* findTarget(const DeviceInfoList& list, const QString& serial) {
+    for (const TavikDeviceInfo& info : list) {
+        const auto* target = std::get_if<IpDeviceInfo>(&info);
+        if (target && target->serialNumber == serial) {
+            return target;
+        }
+    }
+    return nullptr;
+}
+
+const ServerDeviceInfo* findServer(const DeviceInfoList& list, const QString& name) {
+    for (const TavikDeviceInfo& info : list) {
+        const auto* server = std::get_if<ServerDeviceInfo>(&info);
+        if (server && server->name == name) {
+            return server;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestDemo : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The devices the search sheet lists, and the target's shots once it is picked.
+    void searchSheetListsTheTargetAndTheLaneServer() {
+        const auto loopback = loopbackInterface();
+        QVERIFY(loopback.has_value());
+
+        DemoDevices devices(configOfThisRun());
+        devices.start();
+        QTemporaryDir dir;
+        ServiceRegistry registry;
+        const StartupOptions options =
+            devices.startupOptions(dir.filePath(QStringLiteral("prefs.ini")));
+        QCoro::waitFor(startUp(registry, options));
+
+        // What the device search sheet shows: the list holder's devices while it runs.
+        DeviceListHolder& list = provideDeviceListHolder(registry);
+        list.add(StartDeviceSearch{});
+        const DemoConfig& config = devices.config();
+        QTRY_VERIFY_WITH_TIMEOUT(findTarget(devicesOf(list.state()), config.targetSerial) &&
+                                     findServer(devicesOf(list.state()), config.laneServerName),
+                                 20000);
+
+        const DeviceInfoList found = devicesOf(list.state());
+        const IpDeviceInfo* target = findTarget(found, config.targetSerial);
+        QVERIFY(target);
+        QCOMPARE(target->host, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(target->port, int(devices.targetTcpPort()));
+        const ServerDeviceInfo* server = findServer(found, config.laneServerName);
+        QVERIFY(server);
+        QCOMPARE(server->endpoint,
+                 (Endpoint{QHostAddress(QHostAddress::LocalHost), devices.laneServerPort()}));
+
+        list.add(StopDeviceSearch{});
+        QTRY_VERIFY(list.isIdle());
+
+        // Picked, the target passes the handshake and its shots reach the session.
+        SessionHolder& session = provideSessionHolder(registry);
+        DeviceConnectionHolder& connection = provideDeviceConnectionHolder(registry);
+        connection.add(ConnectDevice{*target});
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<DeviceReady>(connection.state()), 10000);
+        const auto shotCount = [&session] {
+            const auto& state = session.state();
+            return state.session ? state.session->session.shots.size() : std::size_t(0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shotCount() >= 1, 15000);
+        registry.clear();
+    }
+
+    // The demo's last device and settings never reach the program's own store.
+    void preferencesLiveBesideTheProgramsOwn() {
+        const QString program = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                          QStringLiteral("Tavik"), QStringLiteral("Tavik Et"))
+                                    .fileName();
+        const QString demo = demoPreferencesFile();
+        QVERIFY(QFileInfo(demo).fileName() != QFileInfo(program).fileName());
+#ifndef Q_OS_WIN
+        // Beside it, where a user looks for the program's settings (Windows keeps those in
+        // the registry).
+        QCOMPARE(QFileInfo(demo).absolutePath(), QFileInfo(program).absolutePath());
+#endif
+    }
+};
+
+QTEST_MAIN(TestDemo)
+#include "test_demo.moc"
