@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "demo/demo_devices.h"
 #include "device_list_fixture.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
@@ -196,6 +197,45 @@ private Q_SLOTS:
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         QTest::qWait(500);  // the list's scroll to the last shot
         save(rig.grab(), QStringLiteral("recorded-%1-%2.png").arg(theme, locale));
+    }
+
+    // The demo in use: its device search lists the simulated target and lane server; then the
+    // target's own shots in a match.
+    void demo_data() { settingsSheet_data(); }
+    void demo() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        demo::DemoConfig config;
+        config.shotIntervalMs = 150;  // a match in a few seconds
+        config.shotIntervalSpreadMs = 100;
+        demo::DemoDevices devices(config);
+        devices.start();
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale), [&](StartupOptions& options) {
+            const StartupOptions demoOptions = devices.startupOptions(options.preferencesFile);
+            options.mdnsInterfaces = demoOptions.mdnsInterfaces;
+            options.searchInterfaces = demoOptions.searchInterfaces;
+            options.searchDestination = demoOptions.searchDestination;
+            options.searchPort = demoOptions.searchPort;
+        });
+        rig.click(rig.item(QStringLiteral("deviceTab")));
+        rig.settleSheets();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("deviceSearchRow1")), 15000);
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        rig.nextFrame();
+        save(rig.grab(), QStringLiteral("demo-search-%1-%2.png").arg(theme, locale));
+
+        // The target's row (the lane server comes first).
+        rig.click(rig.item(QStringLiteral("deviceSearchRow1")));
+        QTRY_COMPARE(rig.openSheets(), 0);
+        auto& session = provideSessionHolder(rig.registry);
+        QTRY_VERIFY_WITH_TIMEOUT(uitest::SimulatedTarget::shotCount(session) >= 3, 15000);
+        session.add(StartMatch{});
+        QTRY_VERIFY(session.state().session->isMatch);
+        QTRY_VERIFY_WITH_TIMEOUT(uitest::SimulatedTarget::shotCount(session) >= 16, 20000);
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        QTest::qWait(400);  // the list's scroll to the newest shot
+        save(rig.grab(), QStringLiteral("demo-match-%1-%2.png").arg(theme, locale));
     }
 
 private:
