@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "target_thread.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -28,65 +29,11 @@
 namespace {
 
 using namespace tavik;
-using Clock = std::chrono::steady_clock;
+using bench::nowNs;
+using bench::run;
+using bench::TargetThread;
 
 constexpr int kShots = 1000;
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-// Runs the task on the event loop; false when it failed.
-bool run(QCoro::Task<void> task) {
-    return QCoro::waitFor([](QCoro::Task<void> awaited) -> QCoro::Task<bool> {
-        try {
-            co_await awaited;
-        } catch (const std::exception&) {
-            co_return false;
-        }
-        co_return true;
-    }(std::move(task)));
-}
-
-// The simulated target on its own thread.
-class TargetThread : public QThread {
-public:
-    void startTarget() {
-        start();
-        while (m_port.load() == 0) {
-            QThread::msleep(1);
-        }
-    }
-    [[nodiscard]] quint16 port() const { return m_port.load(); }
-    // Queues a shot; its send time is taken on the target's thread.
-    void fire(quint32 time, double x, double y) {
-        QMetaObject::invokeMethod(m_context, [this, time, x, y] {
-            sentAt.store(nowNs());
-            m_target->sendShot(EtShot{time, x, y});
-        });
-    }
-
-    std::atomic<std::int64_t> sentAt{0};
-
-protected:
-    void run() override {
-        QObject context;
-        sim::TargetSimulatorConfig config;
-        config.udpPort.reset();
-        sim::TargetSimulator target(config);
-        target.start();
-        m_context = &context;
-        m_target = &target;
-        m_port.store(target.tcpPort());
-        exec();
-    }
-
-private:
-    QObject* m_context = nullptr;
-    sim::TargetSimulator* m_target = nullptr;
-    std::atomic<quint16> m_port{0};
-};
 
 void BM_ShotLatency(benchmark::State& bench) {
     QTemporaryDir dir;

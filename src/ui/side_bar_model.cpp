@@ -28,18 +28,10 @@ SideBarModel::SideBarModel(ServiceRegistry& registry, NotificationModel& notific
     };
     m_connection =
         provideDeviceConnectionHolder(registry).watch([this](const DeviceConnectionState& state) {
-            const bool ready = std::holds_alternative<DeviceReady>(state);
-            const bool any = !std::holds_alternative<NoDevice>(state);
-            const bool connecting = std::holds_alternative<DeviceConnected>(state) ||
-                                    std::holds_alternative<DeviceNotConnected>(state);
-            if (ready == m_deviceReady && any == m_hasDevice && connecting == m_connecting &&
-                state.index() == m_stateKind) {
+            // What the tab shows depends only on the kind of state.
+            if (state.index() == m_status.index()) {
                 return;
             }
-            m_deviceReady = ready;
-            m_hasDevice = any;
-            m_connecting = connecting;
-            m_stateKind = state.index();
             m_status = state;
             Q_EMIT deviceChanged();
         });
@@ -52,11 +44,24 @@ void SideBarModel::tapLogo() {
 }
 
 QString SideBarModel::tapDevice() {
-    if (!m_hasDevice) {
+    if (!hasDevice()) {
         provideDeviceListHolder(m_registry).add(StartDeviceSearch{});
         return QStringLiteral("search");
     }
     return QStringLiteral("device");
+}
+
+bool SideBarModel::deviceReady() const {
+    return std::holds_alternative<DeviceReady>(m_status);
+}
+
+bool SideBarModel::hasDevice() const {
+    return !std::holds_alternative<NoDevice>(m_status);
+}
+
+bool SideBarModel::deviceConnecting() const {
+    return std::holds_alternative<DeviceConnected>(m_status) ||
+           std::holds_alternative<DeviceNotConnected>(m_status);
 }
 
 QString SideBarModel::deviceStatus() const {

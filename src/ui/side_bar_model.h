@@ -42,9 +42,9 @@ public:
     SideBarModel(ServiceRegistry& registry, NotificationModel& notifications, SaveLog saveLog,
                  ShowFile showFile, QObject* parent = nullptr);
 
-    [[nodiscard]] bool deviceReady() const { return m_deviceReady; }
-    [[nodiscard]] bool hasDevice() const { return m_hasDevice; }
-    [[nodiscard]] bool deviceConnecting() const { return m_connecting; }
+    [[nodiscard]] bool deviceReady() const;
+    [[nodiscard]] bool hasDevice() const;
+    [[nodiscard]] bool deviceConnecting() const;
     [[nodiscard]] QString deviceStatus() const;
     [[nodiscard]] bool exportRunning() const { return m_exportRunning; }
 
@@ -79,10 +79,6 @@ private:
     ShowFile m_showFile;
     LogoTapGesture m_logo;
     Clock m_clock;
-    bool m_deviceReady = false;
-    bool m_hasDevice = false;
-    bool m_connecting = false;
-    std::size_t m_stateKind = 0;
     DeviceConnectionState m_status;
     bool m_exportRunning = false;
     Subscription m_connection;

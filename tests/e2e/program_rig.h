@@ -193,6 +193,14 @@ inline bool startSearchedTarget(SimHost& host, const SearchedTarget& target) {
     return ok;
 }
 
+// The target and its search answer go, as a target that is switched off.
+inline void stopSearchedTarget(SimHost& host) {
+    host.call([](SimSide& side) {
+        side.responder.reset();
+        side.target.reset();
+    });
+}
+
 // A searched target as the program stores it under "lastDevice": free, with its ports.
 inline IpDeviceInfo storedTarget(const QString& host, const QString& serial, quint16 tcpPort,
                                  quint16 udpPort) {

@@ -104,10 +104,7 @@ void TestDevicesE2e::startTarget(std::optional<int> busy) {
 }
 
 void TestDevicesE2e::stopTarget() {
-    m_sim->call([](SimSide& side) {
-        side.responder.reset();
-        side.target.reset();
-    });
+    e2e::stopSearchedTarget(*m_sim);
 }
 
 int TestDevicesE2e::fire(double x, double y, quint32 time) {

@@ -151,10 +151,7 @@ void TestReconnectE2e::targetBackOnANewAddressIsFoundThere() {
     list.add(StartDeviceSearch{});
     QTRY_VERIFY_WITH_TIMEOUT(!devicesOf(list.state()).empty(), 10000);
 
-    m_sim->call([](SimSide& side) {
-        side.responder.reset();
-        side.target.reset();
-    });
+    e2e::stopSearchedTarget(*m_sim);
     QTRY_VERIFY(holds<DeviceNotConnected>(program.connection()));
     // The old address goes (the tests after this one get it back).
     const LeaseChange lease(*m_net, address, moved);

@@ -109,10 +109,7 @@ void TestWindowE2e::startTarget() {
 
 // The target and its search answer go, as a target that is switched off.
 void TestWindowE2e::stopTarget() {
-    m_sim->call([](SimSide& side) {
-        side.responder.reset();
-        side.target.reset();
-    });
+    e2e::stopSearchedTarget(*m_sim);
 }
 
 // A lane server with lanes 2 and 3, each with a target not yet connected to it, announced by

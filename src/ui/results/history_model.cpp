@@ -224,6 +224,22 @@ QUrl HistoryModel::suggestedFolder() const {
 }
 
 bool HistoryModel::exportPdf(int index, const QUrl& file) {
+    return exportEntry(index, file, [](const ResultSheet& sheet, const QString& path) {
+        return writeResultSheetPdf(sheet, path);
+    });
+}
+
+bool HistoryModel::exportCsv(int index, const QUrl& file) {
+    return exportEntry(index, file, [](const ResultSheet& sheet, const QString& path) {
+        QSaveFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(sessionCsv(sheet.state.session)) >= 0 &&
+               out.commit();
+    });
+}
+
+bool HistoryModel::exportEntry(
+    int index, const QUrl& file,
+    const std::function<bool(const ResultSheet&, const QString&)>& write) {
     const JournalEntry* entry = entryAt(index);
     const QString path = file.toLocalFile();
     if (!entry || path.isEmpty()) {
@@ -236,30 +252,7 @@ bool HistoryModel::exportPdf(int index, const QUrl& file) {
         reportFailure(QCoreApplication::translate("HistoryTexts", "The session could not be read"));
         return false;
     }
-    if (!writeResultSheetPdf(*sheet, path)) {
-        reportFailure(QCoreApplication::translate("HistoryTexts", "Cannot write %1").arg(path));
-        return false;
-    }
-    reportSaved(path);
-    return true;
-}
-
-bool HistoryModel::exportCsv(int index, const QUrl& file) {
-    const JournalEntry* entry = entryAt(index);
-    const QString path = file.toLocalFile();
-    if (!entry || path.isEmpty()) {
-        return false;
-    }
-    const JournalFile journal = readJournalFile(entry->path);
-    const auto recorded = sessionOf(journal, *entry);
-    const auto state = recorded ? rebuildSession(*recorded, m_catalogue) : std::nullopt;
-    if (!state) {
-        reportFailure(QCoreApplication::translate("HistoryTexts", "The session could not be read"));
-        return false;
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(sessionCsv(state->session)) < 0 ||
-        !out.commit()) {
+    if (!write(*sheet, path)) {
         reportFailure(QCoreApplication::translate("HistoryTexts", "Cannot write %1").arg(path));
         return false;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "results/journal_store.h"
+#include "results/result_sheet_pdf.h"
 #include "session/session_types.h"
 
 namespace tavik {
@@ -99,6 +100,9 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] const JournalEntry* entryAt(int index) const;
+    // Writes the entry's result sheet with `write` and reports the outcome.
+    bool exportEntry(int index, const QUrl& file,
+                     const std::function<bool(const ResultSheet&, const QString&)>& write);
     void reportSaved(const QString& path);
     void reportFailure(const QString& reason);
 
