@@ -140,49 +140,6 @@
     </message>
 </context>
 <context>
-    <name>HistoryTexts</name>
-    <message>
-        <source>Series: %1</source>
-        <translation>Серий: %1</translation>
-    </message>
-    <message>
-        <source>Shots: %1</source>
-        <translation>Выстрелов: %1</translation>
-    </message>
-    <message>
-        <source>Results</source>
-        <translation>Результаты</translation>
-    </message>
-    <message>
-        <source>No sessions recorded yet</source>
-        <translation>Записанных сессий пока нет</translation>
-    </message>
-    <message>
-        <source>Sessions are not recorded</source>
-        <translation>Сессии не записываются</translation>
-    </message>
-    <message>
-        <source>Edited</source>
-        <translation>Изменено</translation>
-    </message>
-    <message>
-        <source>The face of this session is no longer known</source>
-        <translation>Мишень этой сессии больше не известна</translation>
-    </message>
-    <message>
-        <source>The file could not be deleted</source>
-        <translation>Не удалось удалить файл</translation>
-    </message>
-    <message>
-        <source>The session could not be read</source>
-        <translation>Не удалось прочитать сессию</translation>
-    </message>
-    <message>
-        <source>Cannot write %1</source>
-        <translation>Не удалось записать %1</translation>
-    </message>
-</context>
-<context>
     <name>LogExport</name>
     <message>
         <source>Saving to File...</source>
@@ -234,6 +191,85 @@
     <message>
         <source>CSV files (*.csv)</source>
         <translation>Файлы CSV (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordedSessionTexts</name>
+    <message>
+        <source>Series: %1</source>
+        <translation>Серий: %1</translation>
+    </message>
+    <message>
+        <source>Shots: %1</source>
+        <translation>Выстрелов: %1</translation>
+    </message>
+    <message>
+        <source>No sessions recorded yet</source>
+        <translation>Записанных сессий пока нет</translation>
+    </message>
+    <message>
+        <source>Sessions are not recorded</source>
+        <translation>Сессии не записываются</translation>
+    </message>
+    <message>
+        <source>Edited</source>
+        <translation>Изменено</translation>
+    </message>
+    <message>
+        <source>The face of this session is no longer known</source>
+        <translation>Мишень этой сессии больше не известна</translation>
+    </message>
+    <message>
+        <source>The session could not be read</source>
+        <translation>Не удалось прочитать сессию</translation>
+    </message>
+    <message>
+        <source>Cannot be read: %1</source>
+        <translation>Не читается: %1</translation>
+    </message>
+    <message>
+        <source>Too large to be a recorded session</source>
+        <translation>Слишком большой для записанной сессии</translation>
+    </message>
+    <message>
+        <source>Not a file</source>
+        <translation>Не файл</translation>
+    </message>
+    <message>
+        <source>Holds no recorded session</source>
+        <translation>Записанной сессии в нём нет</translation>
+    </message>
+    <message>
+        <source>Recorded Sessions</source>
+        <translation>Записанные сессии</translation>
+    </message>
+    <message>
+        <source>Reading the recorded sessions…</source>
+        <translation>Чтение записанных сессий…</translation>
+    </message>
+    <message>
+        <source>Opening the session…</source>
+        <translation>Открытие сессии…</translation>
+    </message>
+    <message>
+        <source>Deleting…</source>
+        <translation>Удаление…</translation>
+    </message>
+    <message>
+        <source>Exporting…</source>
+        <translation>Экспорт…</translation>
+    </message>
+    <message>
+        <source>Unreadable</source>
+        <translation>Не читается</translation>
+    </message>
+    <message>
+        <source>Ended early</source>
+        <translation>Прервана</translation>
+    </message>
+    <message>
+        <source>The file could not be deleted: %1</source>
+        <translation>Не удалось удалить файл: %1</translation>
     </message>
 </context>
 <context>
@@ -528,6 +564,29 @@
     <message>
         <source>Close</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>tavik::AppModel</name>
+    <message>
+        <source>Continued the session interrupted at %1 (1 shot)</source>
+        <translation>Продолжена сессия, прерванная в %1 (1 выстрел)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Continued the session interrupted at %1 (%n shots)</source>
+        <translation>
+            <numerusform>Продолжена сессия, прерванная в %1 (%n выстрел)</numerusform>
+            <numerusform>Продолжена сессия, прерванная в %1 (%n выстрела)</numerusform>
+            <numerusform>Продолжена сессия, прерванная в %1 (%n выстрелов)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not saved</source>
+        <translation>Не сохраняется</translation>
+    </message>
+    <message>
+        <source>Results are not being saved: %1</source>
+        <translation>Результаты не сохраняются: %1</translation>
     </message>
 </context>
 </TS>

@@ -2,12 +2,14 @@
 
 #include "app/platform/platform_services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
 #include <optional>
 
 #include "core/app_diagnostics.h"
+#include "core/background_work.h"
 #include "core/logging.h"
 #include "core/state_holder.h"
 #include "devices/blink_connection.h"
@@ -18,9 +20,10 @@
 #include "discovery/lane_server_discovery_source.h"
 #include "discovery/udp_search_discovery_source.h"
 #include "protocol/access_level.h"
-#include "results/journal_location.h"
+#include "results/journal_service.h"
 #include "results/journal_store.h"
 #include "results/journal_writer.h"
+#include "results/recorded_sessions.h"
 #include "results/session_recorder.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
@@ -88,30 +91,81 @@ struct SessionServices {
     std::unique_ptr<JournalWriter> journal;
     std::unique_ptr<SessionHolder> holder;
     std::unique_ptr<SessionRecorder> recorder;
+    Subscription device;
 };
 
 std::shared_ptr<SessionHolder> buildSessionHolder(ServiceRegistry& registry,
-                                                  const std::optional<QString>& journalFolder) {
+                                                  const std::shared_ptr<JournalService>& journal) {
     auto services = std::make_shared<SessionServices>();
     services->holder = std::make_unique<SessionHolder>(registry.get<SessionController>());
-    if (journalFolder) {
-        services->journal = std::make_unique<JournalWriter>(
-            journalFolder->isEmpty() ? defaultJournalFolder() : *journalFolder);
+    if (journal->folder) {
+        // The writer tells its health from its own thread; the window hears it on its own.
+        std::weak_ptr<JournalService> told = journal;
+        services->journal =
+            std::make_unique<JournalWriter>(*journal->folder, [told](const JournalHealth& health) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [told, health] {
+                        if (const auto alive = told.lock()) {
+                            alive->health.set(health);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
         DeviceManager* devices = &registry.get<DeviceManager>();
-        services->recorder = std::make_unique<SessionRecorder>(*services->journal, [devices] {
+        const auto deviceName = [devices] {
             const auto& current = devices->currentInfo().value();
             return current ? nameOf(*current) : QString();
-        });
+        };
+        services->recorder = std::make_unique<SessionRecorder>(*services->journal, deviceName);
+        if (journal->continuation) {
+            services->recorder->resume(journal->continuation->state, journal->continuation->file,
+                                       journal->continuation->device);
+        }
         services->recorder->follow(*services->holder);
-        // The history must not delete the file being written.
+        SessionRecorder* recorder = services->recorder.get();
+        services->device =
+            devices->currentInfo().observe([recorder](const std::optional<TavikDeviceInfo>& info) {
+                recorder->setDevice(info ? nameOf(*info) : QString());
+            });
+        // The recorded-session list must not delete the file being written.
         std::weak_ptr<SessionServices> weak = services;
-        registry.get<JournalLocation>().currentFile = [weak] {
+        journal->currentFile = [weak] {
             const auto alive = weak.lock();
             return alive && alive->journal ? alive->journal->currentFile() : QString();
         };
     }
     SessionHolder* holder = services->holder.get();
     return std::shared_ptr<SessionHolder>(std::move(services), holder);
+}
+
+// The newest recorded session when the program stopped in it without ending it less than an
+// hour ago, rebuilt on the catalogue. Reads one file, off the user-interface thread.
+QCoro::Task<std::optional<SessionContinuation>> findContinuation(
+    QString folder, std::shared_ptr<const TargetCatalogue> catalogue) {
+    return runInBackground(nullptr, [folder, catalogue]() -> std::optional<SessionContinuation> {
+        try {
+            constexpr qint64 kHourMs = 60LL * 60 * 1000;
+            auto interrupted = interruptedSession(folder, QDateTime::currentDateTime(), kHourMs);
+            if (!interrupted) {
+                return std::nullopt;
+            }
+            auto state = rebuildSession(interrupted->session, *catalogue);
+            if (!state) {
+                return std::nullopt;
+            }
+            JournalFile& file = interrupted->file;
+            return SessionContinuation{
+                std::move(*state),
+                JournalResume{file.path, file.lastHash, file.completeBytes, std::move(file.events)},
+                interrupted->session.start.device, interrupted->lastWrite,
+                interrupted->session.shotCount()};
+        } catch (const std::exception& error) {
+            qCWarning(lcApp).noquote()
+                << "The interrupted session is not looked for:" << error.what();
+            return std::nullopt;
+        }
+    });
 }
 
 }  // namespace
@@ -177,15 +231,30 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     registry.registerSingleton<SessionController>(std::make_shared<SessionController>(
         registry.get<DeviceManager>(), preferences, *catalogue, diagnostics));
     // The session journal follows the holder from the moment the screens first ask for it.
-    // The history screen reads the journal from the same folder.
-    const std::optional<QString> journalFolder =
-        options.journalFolder && options.journalFolder->isEmpty()
-            ? std::optional(defaultJournalFolder())
-            : options.journalFolder;
-    registry.registerSingleton<JournalLocation>(
-        std::make_shared<JournalLocation>(JournalLocation{journalFolder, {}}));
+    // The recorded-session list reads the journal from the same folder. A session that a crash
+    // interrupted less than an hour ago goes on as the first session of this run.
+    auto journal = std::make_shared<JournalService>();
+    journal->folder = options.journalFolder && options.journalFolder->isEmpty()
+                          ? std::optional(defaultJournalFolder())
+                          : options.journalFolder;
+    if (journal->folder) {
+        // Named values: GCC 12 destroys a temporary made inside a co_await expression twice.
+        const QString folder = *journal->folder;
+        const std::shared_ptr<const TargetCatalogue> faces = catalogue;
+        auto found = findContinuation(folder, faces);
+        journal->continuation = co_await found;
+        if (journal->continuation) {
+            registry.get<SessionController>().offerContinuation(journal->continuation->state);
+        }
+    }
+    registry.registerSingleton<JournalService>(journal);
+    if (journal->folder) {
+        registry.registerLazySingleton<RecordedSessions>([folder = *journal->folder, catalogue] {
+            return std::make_shared<RecordedSessions>(folder, *catalogue);
+        });
+    }
     registry.registerLazySingleton<SessionHolder>(
-        [&registry, journal = journalFolder] { return buildSessionHolder(registry, journal); });
+        [&registry, journal] { return buildSessionHolder(registry, journal); });
 
     registry.registerLazySingleton<DeviceConnectionHolder>([&registry] {
         return std::make_shared<DeviceConnectionHolder>(registry.get<DeviceManager>(),

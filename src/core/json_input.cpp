@@ -113,6 +113,20 @@ void throwJsonIntegerTypeError(std::string_view path, std::string_view kind) {
     throw TypeError(std::string(path) + " must be an integer, not " + std::string(kind));
 }
 
+void throwJsonTypeError(std::string_view path, std::string_view expected, std::string_view kind) {
+    throw TypeError(std::string(path) + " must be " + std::string(expected) + ", not " +
+                    std::string(kind));
+}
+
+void throwJsonMissing(std::string_view path) {
+    throw FormatError(std::string(path) + " is missing");
+}
+
+void throwJsonNumberRangeError(std::string_view path, double value, double lowest, double highest) {
+    throw FormatError(std::string(path) + " is out of range: " + jsonNumberText(value) +
+                      " is not in " + jsonNumberText(lowest) + ".." + jsonNumberText(highest));
+}
+
 void throwJsonIntegerRangeError(std::string_view path, std::string_view value,
                                 const std::string& lowest, const std::string& highest) {
     throw FormatError(std::string(path) + " is out of range: " + std::string(value) +

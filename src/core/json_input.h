@@ -105,4 +105,79 @@ template <JsonInteger T, typename Json>
                                        std::to_string(std::numeric_limits<T>::max()));
 }
 
+// Typed reading of the members of a JSON object from outside the program. Each reader fails
+// with a TypeError "<path> must be <kind>, not <kind found>" when the value has another JSON
+// type, or a FormatError naming the value when it is outside the range asked for; nothing
+// else escapes them (nlohmann's own type_error never does), so a caller that catches
+// FormatError has caught every failure of its input.
+
+// The member `key` of object; null when object is no object or has no such member.
+template <typename Json>
+[[nodiscard]] const Json* jsonMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+namespace detail {
+[[noreturn]] void throwJsonTypeError(std::string_view path, std::string_view expected,
+                                     std::string_view kind);
+[[noreturn]] void throwJsonMissing(std::string_view path);
+[[noreturn]] void throwJsonNumberRangeError(std::string_view path, double value, double lowest,
+                                            double highest);
+}  // namespace detail
+
+// The member `key` of object; a FormatError "<key> is missing" without it.
+template <typename Json>
+[[nodiscard]] const Json& requireJsonMember(const Json& object, std::string_view key) {
+    if (const Json* value = jsonMember(object, key)) {
+        return *value;
+    }
+    detail::throwJsonMissing(key);
+}
+
+template <typename Json>
+[[nodiscard]] bool readJsonBool(const Json& value, std::string_view path) {
+    if (!value.is_boolean()) {
+        detail::throwJsonTypeError(path, "a boolean", detail::jsonKindName(value.type()));
+    }
+    return value.template get<bool>();
+}
+
+template <typename Json>
+[[nodiscard]] std::string readJsonString(const Json& value, std::string_view path) {
+    if (!value.is_string()) {
+        detail::throwJsonTypeError(path, "a string", detail::jsonKindName(value.type()));
+    }
+    return value.template get<std::string>();
+}
+
+// Any JSON number (integer or not) as a double within lowest..highest. JSON has no NaN or
+// infinity, so what passes is always finite.
+template <typename Json>
+[[nodiscard]] double readJsonNumber(const Json& value, std::string_view path, double lowest,
+                                    double highest) {
+    if (!value.is_number()) {
+        detail::throwJsonTypeError(path, "a number", detail::jsonKindName(value.type()));
+    }
+    const double number = value.template get<double>();
+    if (!(number >= lowest && number <= highest)) {
+        detail::throwJsonNumberRangeError(path, number, lowest, highest);
+    }
+    return number;
+}
+
+// readJsonInteger within lowest..highest.
+template <JsonInteger T, typename Json>
+[[nodiscard]] T readJsonInteger(const Json& value, std::string_view path, T lowest, T highest) {
+    const T number = readJsonInteger<T>(value, path);
+    if (number < lowest || number > highest) {
+        detail::throwJsonIntegerRangeError(path, std::to_string(number), std::to_string(lowest),
+                                           std::to_string(highest));
+    }
+    return number;
+}
+
 }  // namespace tavik

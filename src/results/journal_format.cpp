@@ -31,50 +31,77 @@ Json number(double value) {
     return std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
-double numberOf(const Json& value) {
-    return value.is_number() ? value.get<double>() : std::nan("");
-}
-
 Json text(const QString& value) {
     return value.toStdString();
-}
-
-QString textOf(const Json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
 Json optionalText(const std::optional<QString>& value) {
     return value ? text(*value) : Json(nullptr);
 }
 
-std::optional<QString> optionalTextOf(const Json& value) {
-    return value.is_string() ? std::optional(textOf(value)) : std::nullopt;
-}
-
 Json optionalInteger(const std::optional<std::int64_t>& value) {
     return value ? Json(*value) : Json(nullptr);
-}
-
-std::optional<std::int64_t> optionalIntegerOf(const Json& value) {
-    return jsonIntegerValue<std::int64_t>(value, JsonFraction::refuse);
-}
-
-std::int64_t integerOf(const Json& value) {
-    return optionalIntegerOf(value).value_or(0);
 }
 
 QString directionName(ShotDirection value) {
     return directionText(value).section(QLatin1Char('.'), 1);
 }
 
-ShotDirection directionOf(const Json& value) {
-    const QString name = textOf(value);
+// ---- Reading: every member through the typed readers, every number within what the program
+// ever writes. A line that breaks any of these is not the program's line.
+
+// Wall-clock times: from the epoch to the end of the year 9999, so that every date made of
+// them is valid.
+constexpr std::int64_t kLatestTime = 253402300799999;
+// Positions lie on the face; a hand-edited 1e300 would otherwise reach the painter's casts.
+constexpr double kMaxPositionMm = 10000.0;
+// Scores are tenths up to 10.9 on every face the program knows.
+constexpr double kTopScore = 10.9;
+// The widest bullet the program scores is far below this.
+constexpr double kMaxCaliberMm = 100.0;
+// Series and shot numbers grow by one per shot or series; a million is a year of shooting.
+constexpr std::int64_t kMaxCount = 1'000'000'000;
+
+const Json& member(const Json& line, std::string_view key) {
+    return requireJsonMember(line, key);
+}
+
+std::int64_t timeOf(const Json& line, std::string_view key) {
+    return readJsonInteger<std::int64_t>(member(line, key), key, 0, kLatestTime);
+}
+
+QString textOf(const Json& line, std::string_view key) {
+    return QString::fromStdString(readJsonString(member(line, key), key));
+}
+
+std::optional<QString> optionalTextOf(const Json& line, std::string_view key) {
+    const Json& value = member(line, key);
+    return value.is_null() ? std::nullopt : std::optional(textOf(line, key));
+}
+
+std::optional<std::int64_t> optionalIntegerOf(const Json& line, std::string_view key) {
+    const Json& value = member(line, key);
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    return readJsonInteger<std::int64_t>(value, key);
+}
+
+// A position the target could not measure is written as null and reads as NaN.
+double positionOf(const Json& line, std::string_view key) {
+    const Json& value = member(line, key);
+    return value.is_null() ? std::nan("")
+                           : readJsonNumber(value, key, -kMaxPositionMm, kMaxPositionMm);
+}
+
+ShotDirection directionOf(const Json& line) {
+    const QString name = textOf(line, "direction");
     for (int i = 0; i < kShotDirectionCount; ++i) {
         if (directionName(static_cast<ShotDirection>(i)) == name) {
             return static_cast<ShotDirection>(i);
         }
     }
-    return ShotDirection::center;
+    throw FormatError("direction is unknown: " + name.toStdString());
 }
 
 Json toJson(const JournalEvent& event) {
@@ -113,6 +140,9 @@ Json toJson(const JournalEvent& event) {
                             {"shooterName", optionalText(e.shooterName)},
                             {"shooterNumber", optionalInteger(e.shooterNumber)}};
             },
+            [](const JournalDeviceChange& e) {
+                return Json{{"type", "device"}, {"at", e.at}, {"device", text(e.device)}};
+            },
             [](const JournalSessionEnd& e) {
                 return Json{{"type", "end"}, {"at", e.at}};
             },
@@ -120,44 +150,53 @@ Json toJson(const JournalEvent& event) {
         event);
 }
 
-std::optional<JournalEvent> fromJson(const Json& line) {
-    if (!line.is_object()) {
-        return std::nullopt;
-    }
-    const std::string type = line.value("type", std::string());
-    const auto at = [&line] { return integerOf(line.value("at", Json())); };
+JournalEvent fromJson(const Json& line) {
+    const std::string type = readJsonString(member(line, "type"), "type");
     if (type == "start") {
-        return JournalSessionStart{integerOf(line.value("startedAt", Json())),
-                                   textOf(line.value("targetUuid", Json())),
-                                   textOf(line.value("face", Json())),
-                                   textOf(line.value("device", Json())),
-                                   optionalTextOf(line.value("shooterName", Json())),
-                                   optionalIntegerOf(line.value("shooterNumber", Json()))};
+        if (readJsonInteger<std::int64_t>(member(line, "version"), "version") != 1) {
+            throw FormatError("journal version is not 1");
+        }
+        return JournalSessionStart{timeOf(line, "startedAt"),
+                                   textOf(line, "targetUuid"),
+                                   textOf(line, "face"),
+                                   textOf(line, "device"),
+                                   optionalTextOf(line, "shooterName"),
+                                   optionalIntegerOf(line, "shooterNumber")};
     }
     if (type == "shot") {
         Shot shot;
-        shot.number = integerOf(line.value("number", Json()));
-        shot.time = integerOf(line.value("time", Json()));
-        shot.x = numberOf(line.value("x", Json()));
-        shot.y = numberOf(line.value("y", Json()));
-        shot.score = numberOf(line.value("score", Json()));
-        shot.innerTen = line.value("innerTen", false);
-        shot.direction = directionOf(line.value("direction", Json()));
-        shot.caliber = numberOf(line.value("caliber", Json()));
-        return JournalShot{integerOf(line.value("series", Json())), line.value("match", false),
-                           shot};
+        shot.number =
+            readJsonInteger<std::int64_t>(member(line, "number"), "number", -kMaxCount, kMaxCount);
+        shot.time = readJsonInteger<std::int64_t>(member(line, "time"), "time");
+        shot.x = positionOf(line, "x");
+        shot.y = positionOf(line, "y");
+        shot.score = readJsonNumber(member(line, "score"), "score", 0.0, kTopScore);
+        shot.innerTen = readJsonBool(member(line, "innerTen"), "innerTen");
+        shot.direction = directionOf(line);
+        shot.caliber = readJsonNumber(member(line, "caliber"), "caliber", 0.0, kMaxCaliberMm);
+        if (!(shot.caliber > 0.0)) {
+            throw FormatError("caliber is not above 0");
+        }
+        return JournalShot{
+            readJsonInteger<std::int64_t>(member(line, "series"), "series", 0, kMaxCount),
+            readJsonBool(member(line, "match"), "match"), shot};
     }
     if (type == "match") {
-        return JournalMatchStart{at(), integerOf(line.value("series", Json()))};
+        return JournalMatchStart{
+            timeOf(line, "at"),
+            readJsonInteger<std::int64_t>(member(line, "series"), "series", 1, kMaxCount)};
     }
     if (type == "shooter") {
-        return JournalShooterChange{at(), optionalTextOf(line.value("shooterName", Json())),
-                                    optionalIntegerOf(line.value("shooterNumber", Json()))};
+        return JournalShooterChange{timeOf(line, "at"), optionalTextOf(line, "shooterName"),
+                                    optionalIntegerOf(line, "shooterNumber")};
+    }
+    if (type == "device") {
+        return JournalDeviceChange{timeOf(line, "at"), textOf(line, "device")};
     }
     if (type == "end") {
-        return JournalSessionEnd{at()};
+        return JournalSessionEnd{timeOf(line, "at")};
     }
-    return std::nullopt;
+    throw FormatError("unknown line type " + type);
 }
 
 bool isHex(std::string_view digits) {
@@ -198,6 +237,7 @@ JournalEvents parseJournal(std::string_view text) {
         }
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
+        result.completeBytes = start;
 
         // Split off the hash; a line without one is not the program's.
         if (line.size() < kHashTail + 2 ||
@@ -215,18 +255,15 @@ JournalEvents parseJournal(std::string_view text) {
         // Chain on from the stated hash, so one changed line is found once and the lines
         // after it still read as written.
         previousHash = std::string(stated);
+        result.lastHash = previousHash;
 
-        std::optional<JournalEvent> event;
         try {
-            event = fromJson(parseOrderedJsonInput(body, "journal line"));
+            result.events.push_back(fromJson(parseOrderedJsonInput(body, "journal line")));
         } catch (const FormatError&) {
-            // Refused by the parser: counted as an edit below.
-        }
-        if (!event) {
+            // Not JSON, or not a line of the program's (a member missing, of another type or
+            // beyond what the program writes): an edit. TypeError is a FormatError too.
             result.edited = true;
-            continue;
         }
-        result.events.push_back(std::move(*event));
     }
     return result;
 }

@@ -58,6 +58,13 @@ struct JournalShooterChange {
     friend bool operator==(const JournalShooterChange&, const JournalShooterChange&) = default;
 };
 
+// The device that delivers the session's shots became known after the session began.
+struct JournalDeviceChange {
+    std::int64_t at = 0;
+    QString device;
+    friend bool operator==(const JournalDeviceChange&, const JournalDeviceChange&) = default;
+};
+
 // The session was replaced by another one or the program closed it.
 struct JournalSessionEnd {
     std::int64_t at = 0;
@@ -65,7 +72,7 @@ struct JournalSessionEnd {
 };
 
 using JournalEvent = std::variant<JournalSessionStart, JournalShot, JournalMatchStart,
-                                  JournalShooterChange, JournalSessionEnd>;
+                                  JournalShooterChange, JournalDeviceChange, JournalSessionEnd>;
 
 // The line of event (with its newline), chained to previousHash (empty before the first
 // line). hash receives the line's own hash, which the next line chains to.
@@ -80,6 +87,10 @@ struct JournalEvents {
     // A complete line fails the hash chain or is not a journal line: the file was changed
     // after it was written. Lines that still read are kept.
     bool edited = false;
+    // The hash of the last complete line (empty without one), which the next line chains to.
+    std::string lastHash;
+    // The bytes up to and including the last complete line's newline.
+    std::size_t completeBytes = 0;
 };
 
 // Reads journal text in one pass; never throws on any bytes.

@@ -13,11 +13,12 @@
 
 namespace tavik {
 
+class JournalIndex;
 class TargetCatalogue;
 
 // The journal as the program reads it back: the sessions of a file as plain values, the list
-// of recorded sessions for a history screen, and a recorded session rebuilt into the value the
-// shooting screen's shot list shows.
+// of recorded sessions, and a recorded session rebuilt into the value the shooting screen's
+// shot list shows. Everything here reads files: call it off the user-interface thread.
 
 // The platform's application-data folder followed by "/journal".
 [[nodiscard]] QString defaultJournalFolder();
@@ -32,6 +33,8 @@ struct RecordedSeries {
 };
 
 struct RecordedSession {
+    // The device is the one recorded last (a session that began before its device connected
+    // records the device once it is known).
     JournalSessionStart start;
     // The shooter as the last shooter change left it (the start's, without one).
     std::optional<QString> shooterName;
@@ -43,6 +46,7 @@ struct RecordedSession {
 
     [[nodiscard]] bool matchStarted() const;
     [[nodiscard]] std::vector<Shot> allShots() const;
+    [[nodiscard]] std::size_t shotCount() const;
     // The shots since the last match start: what the match aggregate holds.
     [[nodiscard]] std::vector<Shot> matchShots() const;
     // As the match summary counts them: every match series, except that a single match series
@@ -55,23 +59,49 @@ struct RecordedSession {
 [[nodiscard]] std::vector<RecordedSession> sessionsOf(const std::vector<JournalEvent>& events,
                                                       bool& edited);
 
+// Why a file of the journal folder gives no recorded session.
+enum class JournalProblem {
+    none,
+    // The file could not be opened or read; the reason is the system's.
+    cannotRead,
+    // Larger than kMaxJournalFileBytes.
+    tooLarge,
+    // A folder, a device or anything else that is not a regular file.
+    notAFile,
+    // Read, but no session start in it: not a journal file (or one whose first line never
+    // reached the disk).
+    noSession,
+};
+
 struct JournalFile {
     QString path;
     std::vector<RecordedSession> sessions;
+    // The events as read, in order (for a session that goes on in this file).
+    std::vector<JournalEvent> events;
     bool tornTail = false;
     bool edited = false;
+    // The hash of the last complete line and the bytes up to its end: where a line appended
+    // to the file would go and what it would chain to.
+    std::string lastHash;
+    qint64 completeBytes = 0;
+    JournalProblem problem = JournalProblem::none;
+    // The system's reason for cannotRead.
+    QString problemDetail;
 };
 
 // Largest journal file read; a session of a thousand shots takes about 300 kB.
 inline constexpr qint64 kMaxJournalFileBytes = 64LL * 1024 * 1024;
 
-// Reads one journal file. A file that cannot be read or is larger than kMaxJournalFileBytes
-// gives no sessions and counts as edited: it is not what the program wrote.
+// Reads one journal file; never throws. A file that cannot be read, is larger than
+// kMaxJournalFileBytes or is not a regular file gives no sessions and says why.
 [[nodiscard]] JournalFile readJournalFile(const QString& path);
 
-// One line of the history list.
+// One line of the list of recorded sessions: a session of a file, or a file that gives none.
 struct JournalEntry {
     QString path;
+    // The session's place among the sessions of its file.
+    int session = 0;
+    // The session's start; for a file without a session, the file's last change.
     QDateTime startedAt;
     QString faceName;
     std::optional<QString> shooterName;
@@ -85,14 +115,47 @@ struct JournalEntry {
     bool tornTail = false;
     // The session was closed normally (false after a crash).
     bool ended = false;
+    JournalProblem problem = JournalProblem::none;
+    QString problemDetail;
+
+    [[nodiscard]] bool readable() const { return problem == JournalProblem::none; }
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
-// The recorded sessions of every journal file in folder, newest first (a file with several
-// sessions gives one entry for each). Files without a session are left out.
-[[nodiscard]] std::vector<JournalEntry> listJournal(const QString& folder);
+// The entries of one file read: one per session, or one that says why there is none.
+[[nodiscard]] std::vector<JournalEntry> entriesOf(const JournalFile& file);
+
+// The recorded sessions of every journal file ("*.jsonl") in folder, newest first (a file
+// with several sessions gives one entry for each; a file with none gives one unreadable
+// entry). With an index, only the files that changed since it last saw them are read, and a
+// file shorter than what the journal writer wrote into it reads as edited. Never throws.
+[[nodiscard]] std::vector<JournalEntry> listJournal(const QString& folder,
+                                                    JournalIndex* index = nullptr);
+
+// The newest journal file of folder by name (names sort by start), empty without one.
+[[nodiscard]] QString newestJournalFile(const QString& folder);
+
+// A session the program was shooting when it stopped without ending it (a crash, a kill, a
+// power cut), recent enough to go on with.
+struct InterruptedSession {
+    JournalFile file;
+    RecordedSession session;
+    // When its last line was written.
+    QDateTime lastWrite;
+};
+
+// The newest recorded session of folder when it has no end, its file reads without an edit
+// and its last line is less than maxAgeMs old at now.
+[[nodiscard]] std::optional<InterruptedSession> interruptedSession(const QString& folder,
+                                                                   const QDateTime& now,
+                                                                   qint64 maxAgeMs);
 
 // Deletes one journal file; false when it could not be removed.
 bool deleteJournalFile(const QString& path);
+
+// The recorded session of an entry in its file, when the file still holds it.
+[[nodiscard]] std::optional<RecordedSession> sessionOf(const JournalFile& file,
+                                                       const JournalEntry& entry);
 
 // The recorded session replayed through the session operations on target, as the controller
 // built it: the same series, totals, match aggregate, shooter and focus (its last shot).

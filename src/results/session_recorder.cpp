@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <algorithm>
 
-#include "results/journal_writer.h"
-
 namespace tavik {
 
 namespace {
@@ -119,8 +117,35 @@ void SessionRecorder::record(const SessionHolderState& state) {
     m_last = state.session;
 }
 
+void SessionRecorder::resume(const SessionState& state, JournalResume file, const QString& device) {
+    m_writer.resume(std::move(file));
+    m_last = state;
+    m_held.clear();
+    m_open = true;
+    m_device = device;
+}
+
+void SessionRecorder::setDevice(const QString& device) {
+    if (device.isEmpty() || device == m_device) {
+        return;
+    }
+    if (m_open) {
+        m_device = device;
+        m_writer.append(JournalDeviceChange{QDateTime::currentMSecsSinceEpoch(), device});
+        return;
+    }
+    // A session without a shot yet: its start, still held, names the device.
+    if (!m_held.empty()) {
+        if (auto* start = std::get_if<JournalSessionStart>(&m_held.front())) {
+            start->device = device;
+            m_device = device;
+        }
+    }
+}
+
 void SessionRecorder::hand(JournalEvent event) {
-    if (std::holds_alternative<JournalSessionStart>(event)) {
+    if (auto* start = std::get_if<JournalSessionStart>(&event)) {
+        m_device = start->device;
         m_held.clear();
         m_held.push_back(std::move(event));
         return;
@@ -138,6 +163,12 @@ void SessionRecorder::hand(JournalEvent event) {
         return;
     }
     if (!m_open) {
+        // The session begins with its first shot: its start takes the shot's moment.
+        if (!m_held.empty()) {
+            if (auto* start = std::get_if<JournalSessionStart>(&m_held.front())) {
+                start->startedAt = QDateTime::currentMSecsSinceEpoch();
+            }
+        }
         for (JournalEvent& held : m_held) {
             m_writer.append(std::move(held));
         }

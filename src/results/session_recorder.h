@@ -8,11 +8,10 @@
 
 #include "core/subscription.h"
 #include "results/journal_format.h"
+#include "results/journal_writer.h"
 #include "session/session_holder.h"
 
 namespace tavik {
-
-class JournalWriter;
 
 // What changed from one published session state to the next, as journal events: a new
 // session (the old one ended), a shooter change, a match start, new shots. `device` names the
@@ -28,8 +27,8 @@ class JournalWriter;
 //
 // A session gets its file with its first shot: until then its start, shooter changes and
 // match start are held back, and a session replaced before any shot leaves no file, so that
-// every start of the program and every restart on an empty face do not fill the history with
-// empty sessions.
+// every start of the program and every restart on an empty face do not fill the recorded
+// sessions with empty ones. The session's start is the moment of its first shot.
 class SessionRecorder {
 public:
     // deviceName gives the current device's name at a session start (empty: none).
@@ -45,16 +44,26 @@ public:
     // One state of the holder; follow() calls it for each.
     void record(const SessionHolderState& state);
 
+    // The session `state`, recorded before in `file` and interrupted, goes on: its next events
+    // are appended to that file. Call before the first record().
+    void resume(const SessionState& state, JournalResume file, const QString& device);
+
+    // The current device's name changed (empty: none). A session whose device was not known
+    // when it began records it now.
+    void setDevice(const QString& device);
+
 private:
-    JournalWriter& m_writer;
-    std::function<QString()> m_deviceName;
     void hand(JournalEvent event);
 
+    JournalWriter& m_writer;
+    std::function<QString()> m_deviceName;
     std::optional<SessionState> m_last;
     // The events of a session without a shot so far.
     std::vector<JournalEvent> m_held;
     // The current session has its file.
     bool m_open = false;
+    // The device the current session recorded.
+    QString m_device;
     Subscription m_subscription;
 };
 

@@ -45,18 +45,8 @@ QCoro::Task<void> SessionController::selectTarget(TargetRef target) {
     if (!target) {
         throw ArgumentError("No target to select");
     }
-    // Checked before anything changes: a refused target leaves the session, its target and
-    // calculator, and the diagnostics record of the running exercise exactly as they were.
-    // Keeping the old target matters: shots on the old session must keep its calibre.
-    if (target->scoreCalculatorType != ScoreCalculatorType::simple) {
-        throw NotImplementedFailure(kOnlySimple);
-    }
-    SimpleScoreCalculator calculator(target);
-
-    m_diagnostics.reset();
-    m_target = target;
-    m_calculator.emplace(std::move(calculator));
-    updateSessionStream(SessionState{newSession(target), false});
+    takeSession(SessionState{newSession(target), false});
+    m_continuation.reset();
 
     // The new session is published already; a failed write only loses the remembered target
     // at the next start. Only the frame is used from here on.
@@ -88,7 +78,40 @@ QCoro::Task<void> SessionController::selectTargetKeepingShooter(TargetRef target
         SessionState{withShooterDataOf(m_state->session, remembered->session), m_state->isMatch});
 }
 
+void SessionController::takeSession(SessionState state) {
+    const TargetRef& target = state.session.target;
+    // Checked before anything changes: a refused target leaves the session, its target and
+    // calculator, and the diagnostics record of the running exercise exactly as they were.
+    // Keeping the old target matters: shots on the old session must keep its calibre.
+    if (target->scoreCalculatorType != ScoreCalculatorType::simple) {
+        throw NotImplementedFailure(kOnlySimple);
+    }
+    SimpleScoreCalculator calculator(target);
+
+    m_diagnostics.reset();
+    m_target = target;
+    m_calculator.emplace(std::move(calculator));
+    updateSessionStream(std::move(state));
+}
+
+void SessionController::offerContinuation(SessionState state) {
+    if (!m_state && state.session.target) {
+        m_continuation = std::move(state);
+    }
+}
+
 QCoro::Task<void> SessionController::loadLastTarget() {
+    if (m_continuation) {
+        SessionState continued = std::move(*m_continuation);
+        m_continuation.reset();
+        try {
+            takeSession(std::move(continued));
+            co_return;
+        } catch (const NotImplementedFailure& failure) {
+            qCWarning(lcSession).noquote()
+                << "The interrupted session cannot go on:" << failure.text();
+        }
+    }
     std::optional<QString> uuid = m_preferences.getString(PreferenceKeys::lastUsedTargetUUID);
     if (!uuid) {
         if (m_catalogue.targets().empty()) {

@@ -48,8 +48,12 @@ public:
     // The same with the catalogue's own entry for target's uuid, keeping the shooter of the
     // session it replaces.
     QCoro::Task<void> selectTargetKeepingShooter(TargetRef target);
-    // The last used target, or the catalogue's first; NoElementError when neither exists.
+    // The session offered for continuation when there is one, else the last used target, or
+    // the catalogue's first; NoElementError when neither exists.
     QCoro::Task<void> loadLastTarget();
+    // The first session of this run, when it has none yet, goes on with state: a session
+    // recorded before and interrupted (a crash). A target selection before that drops it.
+    void offerContinuation(SessionState state);
     // A new session on the current target keeping the shooter; the last used target when
     // there is no session yet.
     QCoro::Task<void> restart();
@@ -76,6 +80,9 @@ private:
     QCoro::Task<void> onControlEvent(SessionControlEvent event);
     QCoro::Task<void> processSessionControlEvent(SessionControlEvent event);
     void updateSessionStream(SessionState state);
+    // Makes state, on its own target, the current session. Fails with NotImplementedFailure
+    // like selectTarget.
+    void takeSession(SessionState state);
 
     PreferencesStore& m_preferences;
     const TargetCatalogue& m_catalogue;
@@ -83,6 +90,7 @@ private:
     TargetRef m_target;
     std::optional<SimpleScoreCalculator> m_calculator;
     std::optional<SessionState> m_state;
+    std::optional<SessionState> m_continuation;
     EventStream<SessionState> m_states;
     Subscription m_shotSubscription;
     Subscription m_controlSubscription;

@@ -1,11 +1,13 @@
 #include "ui/app_model.h"
 
 #include <QJSEngine>
+#include <QLocale>
 #include <QQmlEngine>
 
 #include "core/app_diagnostics.h"
 #include "devices/create_device.h"
-#include "results/journal_location.h"
+#include "results/journal_service.h"
+#include "results/recorded_sessions.h"
 #include "session/session_holder.h"
 #include "settings/app_texts.h"
 #include "targets/catalogue.h"
@@ -13,7 +15,7 @@
 #include "ui/header_layout.h"
 #include "ui/holder_providers.h"
 #include "ui/notification_model.h"
-#include "ui/results/history_model.h"
+#include "ui/results/recorded_sessions_model.h"
 #include "ui/settings_screen_model.h"
 #include "ui/sheet_metrics.h"
 #include "ui/shooting/shooting_page_model.h"
@@ -43,6 +45,22 @@ AppModel::AppModel(ServiceRegistry& registry, AppTexts& texts, Services services
       m_notifications(std::make_unique<NotificationModel>()) {
     m_theme->follow(provideSettingsHolder(registry));
     connect(&m_texts, &AppTexts::languageChanged, this, &AppModel::localeChanged);
+    connect(&m_texts, &AppTexts::languageChanged, this, &AppModel::journalHealthChanged);
+    if (registry.isRegistered<JournalService>()) {
+        m_journalHealthWatch =
+            registry.get<JournalService>().health.observe([this](const JournalHealth& health) {
+                if (health == m_journalHealth) {
+                    return;
+                }
+                const bool started = m_journalHealth.saving && !health.saving;
+                m_journalHealth = health;
+                Q_EMIT journalHealthChanged();
+                // Told once when it starts; the header's mark stays until writing works again.
+                if (started) {
+                    m_notifications->show(unsavedText());
+                }
+            });
+    }
 }
 
 AppModel::~AppModel() {
@@ -108,6 +126,20 @@ void AppModel::attachShootingPage() {
     m_feed->follow(connection);
     m_feed->follow(session);
     Q_EMIT shootingAttached();
+    // The session a crash interrupted goes on now, as the holder's first session.
+    if (m_registry.isRegistered<JournalService>()) {
+        if (const auto& continued = m_registry.get<JournalService>().continuation) {
+            const QString at =
+                QLocale(m_texts.localeCode())
+                    .toString(continued->interruptedAt.toLocalTime().time(), QLocale::ShortFormat);
+            const int shots = static_cast<int>(continued->shotCount);
+            m_notifications->show(
+                shots == 1
+                    ? tr("Continued the session interrupted at %1 (1 shot)").arg(at)
+                    : tr("Continued the session interrupted at %1 (%n shots)", nullptr, shots)
+                          .arg(at));
+        }
+    }
 }
 
 DeviceSheetModel* AppModel::newDeviceSheet(QObject* sheet) {
@@ -130,14 +162,26 @@ DeviceSearchModel* AppModel::newDeviceSearch(QObject* sheet) {
     return model;
 }
 
-HistoryModel* AppModel::newHistory(QObject* sheet) {
-    const auto& location = m_registry.get<JournalLocation>();
-    HistoryModel::Services services{m_services.showFile, m_services.documentsFolder,
-                                    location.currentFile};
-    auto* model = new HistoryModel(location.folder, m_registry.get<TargetCatalogue>(), m_texts,
-                                   *m_notifications, std::move(services), sheet);
+QObject* AppModel::newRecordedSessions(QObject* sheet) {
+    const auto& journal = m_registry.get<JournalService>();
+    RecordedSessionsModel::Services services{m_services.showFile, m_services.documentsFolder,
+                                             journal.currentFile};
+    RecordedSessions* service =
+        m_registry.isRegistered<RecordedSessions>() ? &m_registry.get<RecordedSessions>() : nullptr;
+    auto* model = new RecordedSessionsModel(service, m_registry.get<TargetCatalogue>(), m_texts,
+                                            *m_notifications, std::move(services), sheet);
     QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
+}
+
+QString AppModel::unsavedMark() const {
+    return m_journalHealth.saving ? QString() : tr("Not saved");
+}
+
+QString AppModel::unsavedText() const {
+    return m_journalHealth.saving
+               ? QString()
+               : tr("Results are not being saved: %1").arg(m_journalHealth.reason);
 }
 
 qreal AppModel::sheetWidth(qreal windowWidth) {
@@ -154,8 +198,9 @@ qreal AppModel::listSheetHeight(int rows, qreal windowHeight) {
 }
 
 QVariantMap AppModel::headerLayout(qreal pageWidth, qreal panelWidth, qreal labelWidth,
-                                   qreal titleWidth) {
-    const HeaderLayout placed = HeaderLayout::place(pageWidth, panelWidth, labelWidth, titleWidth);
+                                   qreal titleWidth, qreal markWidth) {
+    const HeaderLayout placed =
+        HeaderLayout::place(pageWidth, panelWidth, labelWidth, titleWidth, markWidth);
     return {{QStringLiteral("labelWidth"), placed.labelWidth},
             {QStringLiteral("titleX"), placed.titleX},
             {QStringLiteral("titleWidth"), placed.titleWidth}};

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "core/service_registry.h"
+#include "core/subscription.h"
+#include "results/journal_writer.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -18,7 +20,7 @@ namespace tavik {
 class AppTexts;
 class DeviceSearchModel;
 class DeviceSheetModel;
-class HistoryModel;
+class RecordedSessionsModel;
 class NotificationModel;
 class SettingsScreenModel;
 class ShootingPageModel;
@@ -44,7 +46,7 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("ui/shooting/shooting_page_model.h")
     Q_MOC_INCLUDE("ui/shooting/shot_list_model.h")
     Q_MOC_INCLUDE("ui/devices/device_sheet_models.h")
-    Q_MOC_INCLUDE("ui/results/history_model.h")
+    Q_MOC_INCLUDE("ui/results/recorded_sessions_model.h")
 
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString localeCode READ localeCode NOTIFY localeChanged)
@@ -55,6 +57,10 @@ class AppModel : public QObject {
     // Null until the shooting page is shown.
     Q_PROPERTY(tavik::ShootingPageModel* shooting READ shooting NOTIFY shootingAttached)
     Q_PROPERTY(tavik::ShotListModel* shotList READ shotList NOTIFY shootingAttached)
+    // While results cannot be written: a short mark for the header ("Not saved") and the whole
+    // sentence with the reason; both empty while they are saved.
+    Q_PROPERTY(QString unsavedMark READ unsavedMark NOTIFY journalHealthChanged)
+    Q_PROPERTY(QString unsavedText READ unsavedText NOTIFY journalHealthChanged)
 
 public:
     // What the window needs from the program around it.
@@ -89,8 +95,14 @@ public:
     // sheet (they go when it goes).
     Q_INVOKABLE tavik::DeviceSheetModel* newDeviceSheet(QObject* sheet);
     Q_INVOKABLE tavik::DeviceSearchModel* newDeviceSearch(QObject* sheet);
-    // The recorded sessions as the journal holds them now, for a history sheet being opened.
-    Q_INVOKABLE tavik::HistoryModel* newHistory(QObject* sheet);
+    // The recorded sessions (a RecordedSessionsModel), for their sheet being opened (read at
+    // once, off this thread). Handed over as QObject: Qt 6.4's QML compiler cannot follow a
+    // list model's type back to QAbstractItemModel in a method's result and would give the
+    // sheet's typed property an undefined value.
+    Q_INVOKABLE QObject* newRecordedSessions(QObject* sheet);
+
+    [[nodiscard]] QString unsavedMark() const;
+    [[nodiscard]] QString unsavedText() const;
 
     [[nodiscard]] Q_INVOKABLE static qreal sheetWidth(qreal windowWidth);
     // A negative maximum means none.
@@ -98,11 +110,13 @@ public:
     [[nodiscard]] Q_INVOKABLE static qreal listSheetHeight(int rows, qreal windowHeight);
     // The header bar's layout: {labelWidth, titleX, titleWidth}.
     [[nodiscard]] Q_INVOKABLE static QVariantMap headerLayout(qreal pageWidth, qreal panelWidth,
-                                                              qreal labelWidth, qreal titleWidth);
+                                                              qreal labelWidth, qreal titleWidth,
+                                                              qreal markWidth = 0);
 
 Q_SIGNALS:
     void localeChanged();
     void shootingAttached();
+    void journalHealthChanged();
 
 private:
     ServiceRegistry& m_registry;
@@ -115,6 +129,8 @@ private:
     std::unique_ptr<ShootingPageModel> m_shooting;
     std::unique_ptr<ShotListModel> m_shotList;
     std::unique_ptr<ShootingScreenFeed> m_feed;
+    JournalHealth m_journalHealth;
+    Subscription m_journalHealthWatch;
 };
 
 }  // namespace tavik

@@ -10,7 +10,8 @@ namespace tavik {
 // The title is centred over the target area (right of the shot-list panel). When the label or
 // a narrow window leaves too little room it moves right of the label; at worst it is cut at
 // the right edge with at least kMinTitle of it visible, and the label is cut before it reaches
-// the title. It never starts under the open panel, which covers the header's left part.
+// the title. It never starts under the open panel, which covers the header's left part. A mark
+// at the right edge (results not saved) keeps its room: the title ends before it.
 struct HeaderLayout {
     static constexpr qreal kStart = 64;   // after the panel button
     static constexpr qreal kGap = 16;     // between label and title
@@ -22,9 +23,9 @@ struct HeaderLayout {
     qreal titleWidth = 0;
 
     [[nodiscard]] static HeaderLayout place(qreal pageWidth, qreal panelWidth, qreal labelWanted,
-                                            qreal titleWanted) {
+                                            qreal titleWanted, qreal markWidth = 0) {
         HeaderLayout layout;
-        const qreal right = pageWidth - kMargin;
+        const qreal right = pageWidth - kMargin - (markWidth > 0 ? markWidth + kGap : 0);
         const qreal labelEnd = labelWanted > 0 ? kStart + labelWanted + kGap : kStart;
         const qreal centred = panelWidth + (pageWidth - panelWidth - titleWanted) / 2;
         const qreal first = panelWidth > 0 ? std::max(kStart, panelWidth + kGap) : kStart;

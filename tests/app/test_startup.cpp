@@ -11,7 +11,8 @@
 #include "devices/device_manager.h"
 #include "discovery/discovery_aggregator.h"
 #include "protocol/access_level.h"
-#include "results/journal_location.h"
+#include "results/journal_service.h"
+#include "results/recorded_sessions.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
 #include "settings/display_settings_holder.h"
@@ -62,15 +63,22 @@ private Q_SLOTS:
         QVERIFY(targets.front()->name.contains(QStringLiteral("Air Rifle"), Qt::CaseInsensitive));
 
         // Every role at its place; the platform layer comes before them all.
-        const std::vector<std::type_index> expected{
-            typeid(PreferencesStore),     typeid(AppDiagnostics),
-            typeid(DiscoveryAggregator),  typeid(ThemeStore),
-            typeid(LocaleStore),          typeid(SettingsHolder),
-            typeid(DeviceManager),        typeid(TargetCatalogue),
-            typeid(DisplaySettingsStore), typeid(DisplaySettingsHolder),
-            typeid(SessionController),    typeid(JournalLocation),
-            typeid(SessionHolder),        typeid(DeviceConnectionHolder),
-            typeid(DeviceListHolder)};
+        const std::vector<std::type_index> expected{typeid(PreferencesStore),
+                                                    typeid(AppDiagnostics),
+                                                    typeid(DiscoveryAggregator),
+                                                    typeid(ThemeStore),
+                                                    typeid(LocaleStore),
+                                                    typeid(SettingsHolder),
+                                                    typeid(DeviceManager),
+                                                    typeid(TargetCatalogue),
+                                                    typeid(DisplaySettingsStore),
+                                                    typeid(DisplaySettingsHolder),
+                                                    typeid(SessionController),
+                                                    typeid(JournalService),
+                                                    typeid(RecordedSessions),
+                                                    typeid(SessionHolder),
+                                                    typeid(DeviceConnectionHolder),
+                                                    typeid(DeviceListHolder)};
         const auto& order = registry.order();
         QCOMPARE(std::vector<std::type_index>(order.begin() + 1, order.end()), expected);
 

@@ -118,6 +118,8 @@ inline void enterNamespaces(const QString& tag, std::unique_ptr<NetnsPair>& net,
 struct Program {
     Program(e2e::NetnsPair& net, const std::optional<QString>& lastDevice) {
         options.preferencesFile = dir.filePath(QStringLiteral("prefs.ini"));
+        // Recorded sessions stay in the test's folder, never in the user's data folder.
+        options.journalFolder = dir.filePath(QStringLiteral("journal"));
         e2e::NetnsPair* pair = &net;
         options.mdnsInterfaces = [pair] { return pair->interfacesA(); };
         const QString prefix = net.vethA(0).chopped(1);

@@ -5,8 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "results/journal_format.h"
+#include "results/session_recorder.h"
 #include "session/session_model.h"
 #include "targets/catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <string>
 
 namespace tavik::test {
 
@@ -57,6 +63,32 @@ inline std::vector<SessionState> knownSessionStates(const TargetRef& target, int
         states.push_back(state);
     }
     return states;
+}
+
+// A journal file in folder that a killed program left: the states' session recorded as the
+// program records it, without an end; its last line was written a moment ago. The path.
+inline QString writeInterruptedSession(const QString& folder,
+                                       const std::vector<SessionState>& states,
+                                       const QString& device) {
+    std::string text;
+    std::string hash;
+    std::optional<SessionState> previous;
+    for (const SessionState& state : states) {
+        for (const JournalEvent& event :
+             journalEventsBetween(previous, state, device, 1765870000000)) {
+            text += journalLine(event, hash, hash);
+        }
+        previous = state;
+    }
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("session-20261216-090000-000.jsonl"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size())) {
+        return {};
+    }
+    return path;
 }
 
 }  // namespace tavik::test

@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -52,34 +56,57 @@ JournalEvents parse(const QByteArray& bytes) {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+// The face the kill test's child shoots on: a face of its own, so that the child starts
+// quicker without loading the catalogue.
+const TargetRef& childFace() {
+    static const TargetRef face = [] {
+        auto made = std::make_shared<TargetDefinition>();
+        made->uuid = QStringLiteral("00000000-0000-4000-8000-0000000000ce");
+        made->name = QStringLiteral("Child face");
+        made->defaultShotsPerSerie = 10;
+        return made;
+    }();
+    return face;
+}
+
+// The child's session after its shot at `time` (1, 2, 3 …): the match starts after three
+// sighting shots; shots are numbered as the program numbers them (the match from 1).
+SessionState childShot(SessionState state, std::int64_t time) {
+    if (time == 4) {
+        state = startMatch(state).second;
+    }
+    const double x = static_cast<double>(time % 23) - 11.0;
+    const std::int64_t number = time < 4 ? time : time - 3;
+    state.session =
+        addShot(state, test::scored(time, x, 1.0, 9.5, number, false, ShotDirection::left), 4.5,
+                std::nullopt);
+    return state;
+}
+
 // The child of the kill test: shoots a session, one shot at a time, and says on its standard
-// output that a shot's line is on the disk before it fires the next. The shot's time is its
-// place in the session (1, 2, 3 …); the match starts after three sighting shots.
+// output that a shot's line is on the disk before it fires the next.
 int runJournalChild(const QString& folder) {
     JournalWriter writer(folder);
     SessionRecorder recorder(writer, [] { return QStringLiteral("child"); });
-    // A face of its own: the child starts quicker without loading the catalogue.
-    auto face = std::make_shared<TargetDefinition>();
-    face->uuid = QStringLiteral("00000000-0000-4000-8000-0000000000ce");
-    face->name = QStringLiteral("Child face");
-    face->defaultShotsPerSerie = 10;
-    SessionState state{newSession(face), false};
+    SessionState state{newSession(childFace()), false};
     recorder.record(SessionHolderState{state});
     for (std::int64_t time = 1; time < 1'000'000; ++time) {
-        if (time == 4) {
-            state = startMatch(state).second;
-            recorder.record(SessionHolderState{state});
-        }
-        const double x = static_cast<double>(time % 23) - 11.0;
-        state.session =
-            addShot(state, test::scored(time, x, 1.0, 9.5, time, false, ShotDirection::left), 4.5,
-                    std::nullopt);
+        state = childShot(state, time);
         recorder.record(SessionHolderState{state});
         writer.waitUntilWritten();
         std::printf("shot %lld\n", static_cast<long long>(time));
         std::fflush(stdout);
     }
     return 0;
+}
+
+// A line of the journal with any body, chained to previousHash as the writer chains.
+QByteArray chainedLine(const QByteArray& body, QByteArray& previousHash) {
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    sha.addData(previousHash);
+    sha.addData(body);
+    previousHash = sha.result().toHex();
+    return body.left(body.size() - 1) + ",\"hash\":\"" + previousHash + "\"}\n";
 }
 
 }  // namespace
@@ -95,6 +122,7 @@ private Q_SLOTS:
         miss.x = std::nan("");
         miss.y = std::nan("");
         miss.number = 4;
+        miss.caliber = 5.6;
         Shot hit{-1.5, 2.25, 123456, 10.4, 7, true, ShotDirection::downLeft, 4.5};
         const std::vector<JournalEvent> events{
             JournalSessionStart{1765870000123, QStringLiteral("uuid"),
@@ -104,6 +132,7 @@ private Q_SLOTS:
             JournalMatchStart{1765870001000, 1},
             JournalShot{1, true, hit},
             JournalShooterChange{1765870002000, std::nullopt, std::nullopt},
+            JournalDeviceChange{1765870002500, QStringLiteral("ET 0011AABB")},
             JournalSessionEnd{1765870003000},
         };
         std::string text;
@@ -115,6 +144,118 @@ private Q_SLOTS:
         QVERIFY(!read.edited);
         QVERIFY(!read.tornTail);
         QVERIFY(read.events == events);
+    }
+
+    void wrongLinesAreEditsNeverFailures_data() {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray shot =
+            R"({"type":"shot","series":0,"match":false,"number":2,"time":5,"x":1.5,"y":-2.0,)"
+            R"("score":9.8,"innerTen":false,"direction":"upLeft","caliber":4.5})";
+        const auto with = [&shot](const char* key, const char* value) {
+            QByteArray changed = shot;
+            const QByteArray member = QByteArray("\"") + key + "\":";
+            const qsizetype at = changed.indexOf(member) + member.size();
+            qsizetype end = at;
+            int depth = 0;
+            while (end < changed.size() &&
+                   !((changed[end] == ',' || changed[end] == '}') && depth == 0)) {
+                depth += changed[end] == '[' ? 1 : changed[end] == ']' ? -1 : 0;
+                ++end;
+            }
+            return changed.replace(at, end - at, value);
+        };
+        QTest::newRow("inner ten a number") << with("innerTen", "1");
+        QTest::newRow("match a number") << with("match", "0");
+        QTest::newRow("type null") << with("type", "null");
+        QTest::newRow("type a list") << with("type", "[1,2]");
+        QTest::newRow("type unknown") << with("type", R"("photo")");
+        QTest::newRow("score missing") << QByteArray(shot).replace(R"("score":9.8,)", "");
+        QTest::newRow("score a string") << with("score", R"("9.8")");
+        QTest::newRow("score above 10.9") << with("score", "11.5");
+        QTest::newRow("score below 0") << with("score", "-0.1");
+        QTest::newRow("calibre 0") << with("caliber", "0");
+        QTest::newRow("calibre below 0") << with("caliber", "-4.5");
+        QTest::newRow("x beyond 10 m") << with("x", "10000.5");
+        QTest::newRow("y 1e300") << with("y", "1e300");
+        QTest::newRow("number 1e300") << with("number", "1e300");
+        QTest::newRow("number a fraction") << with("number", "2.5");
+        QTest::newRow("series negative") << with("series", "-1");
+        QTest::newRow("series beyond int64") << with("series", "9223372036854775808");
+        QTest::newRow("direction unknown") << with("direction", R"("sideways")");
+        QTest::newRow("not an object") << QByteArray("[1,2,3]");
+        QTest::newRow("start time a string")
+            << QByteArray(R"({"type":"match","at":"noon","series":1})");
+        QTest::newRow("match time 1e300")
+            << QByteArray(R"({"type":"match","at":1e300,"series":1})");
+        QTest::newRow("match series 0") << QByteArray(R"({"type":"match","at":5,"series":0})");
+        QTest::newRow("shooter name a number")
+            << QByteArray(R"({"type":"shooter","at":5,"shooterName":5,"shooterNumber":null})");
+        QTest::newRow("shooter number a fraction")
+            << QByteArray(R"({"type":"shooter","at":5,"shooterName":null,"shooterNumber":1.5})");
+        QTest::newRow("end time negative") << QByteArray(R"({"type":"end","at":-5})");
+        QTest::newRow("device a list") << QByteArray(R"({"type":"device","at":5,"device":[]})");
+        QTest::newRow("start of version 2")
+            << QByteArray(R"({"type":"start","version":2,"startedAt":1,"targetUuid":"u",)"
+                          R"("face":"f","device":"","shooterName":null,"shooterNumber":null})");
+    }
+
+    // A hand-edited line with a correct chain but a wrong member is not a journal line: it is
+    // counted as an edit and skipped, the lines around it still read, and nothing throws.
+    void wrongLinesAreEditsNeverFailures() {
+        QFETCH(QByteArray, body);
+        std::string text;
+        std::string hash;
+        text += journalLine(
+            JournalSessionStart{1765870000123, QStringLiteral("uuid"), QStringLiteral("face"),
+                                QString(), std::nullopt, std::nullopt},
+            hash, hash);
+        QByteArray chained = QByteArray::fromStdString(hash);
+        const QByteArray bad = chainedLine(body, chained);
+        text += bad.toStdString();
+        Shot next{1.0, 1.0, 9, 10.1, 3, false, ShotDirection::upRight, 4.5};
+        text += journalLine(JournalShot{0, false, next}, chained.toStdString(), hash);
+        const JournalEvents read = parseJournal(text);
+        QVERIFY(read.edited);
+        QCOMPARE(read.events.size(), std::size_t(2));
+        QVERIFY(std::holds_alternative<JournalShot>(read.events.back()));
+    }
+
+    // Whatever lies in the folder, the list says what it is and never fails: a session, a
+    // folder, an empty file, bytes of another kind, a file over the limit, a link to nothing
+    // and a pipe (which would wait for ever if it were opened).
+    void listingSaysWhyAFileGivesNoSession() {
+        QTemporaryDir dir;
+        const QString good = recordStates(dir.path(), test::knownSessionStates(airRifle(), 2));
+        QVERIFY(!good.isEmpty());
+        const QDir folder(dir.path());
+        QVERIFY(folder.mkdir(QStringLiteral("folder.jsonl")));
+        writeAll(folder.filePath(QStringLiteral("empty.jsonl")), {});
+        writeAll(folder.filePath(QStringLiteral("picture.jsonl")),
+                 QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n", 18));
+        QFile large(folder.filePath(QStringLiteral("large.jsonl")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(kMaxJournalFileBytes + 1));
+        large.close();
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("missing")),
+                            folder.filePath(QStringLiteral("dangling.jsonl"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.jsonl"))), 0600),
+                 0);
+
+        const std::vector<JournalEntry> list = listJournal(dir.path());
+        QMap<QString, JournalEntry> byName;
+        for (const JournalEntry& entry : list) {
+            byName.insert(QFileInfo(entry.path).fileName(), entry);
+        }
+        QCOMPARE(byName.size(), 7);
+        QVERIFY(byName.value(QFileInfo(good).fileName()).readable());
+        QCOMPARE(byName.value(QStringLiteral("folder.jsonl")).problem, JournalProblem::notAFile);
+        QCOMPARE(byName.value(QStringLiteral("pipe.jsonl")).problem, JournalProblem::notAFile);
+        QCOMPARE(byName.value(QStringLiteral("empty.jsonl")).problem, JournalProblem::noSession);
+        QCOMPARE(byName.value(QStringLiteral("picture.jsonl")).problem, JournalProblem::noSession);
+        QCOMPARE(byName.value(QStringLiteral("large.jsonl")).problem, JournalProblem::tooLarge);
+        const JournalEntry dangling = byName.value(QStringLiteral("dangling.jsonl"));
+        QCOMPARE(dangling.problem, JournalProblem::cannotRead);
+        QVERIFY2(!dangling.problemDetail.isEmpty(), "the system's reason is kept");
     }
 
     // The whole path: the states a session goes through, recorded, written by the writer's
@@ -325,6 +466,43 @@ private Q_SLOTS:
             }
             torn += file.tornTail ? 1 : 0;
             unreported += static_cast<std::int64_t>(shots.size()) > reported ? 1 : 0;
+
+            // Started again: the interrupted session is the one the child shot, to the last
+            // shot on the disk, and goes on in its file.
+            auto interrupted =
+                interruptedSession(dir.path(), QDateTime::currentDateTime(), 60 * 60 * 1000);
+            QVERIFY(interrupted.has_value());
+            SessionState expected{newSession(childFace()), false};
+            for (std::size_t time = 1; time <= shots.size(); ++time) {
+                expected = childShot(expected, static_cast<std::int64_t>(time));
+            }
+            const SessionState rebuilt = rebuildSession(interrupted->session, childFace());
+            QVERIFY(rebuilt == expected);
+            QCOMPARE(rebuilt.isMatch, shots.size() >= 4);
+            {
+                JournalWriter writer(dir.path());
+                SessionRecorder recorder(writer, {});
+                JournalFile& read = interrupted->file;
+                recorder.resume(
+                    rebuilt,
+                    JournalResume{read.path, read.lastHash, read.completeBytes, read.events},
+                    QStringLiteral("child"));
+                SessionState next = rebuilt;
+                next.session =
+                    addShot(next, ShotEvent{0.0, 0.0, 999999}, 4.5, ScoreResult{true, 10.9});
+                recorder.record(SessionHolderState{next});
+                const std::size_t earlier = rebuilt.isMatch
+                                                ? rebuilt.session.matchSeries->shots.size()
+                                                : rebuilt.session.shots.size();
+                QCOMPARE(next.session.shots.back().number, static_cast<std::int64_t>(earlier) + 1);
+                writer.waitUntilWritten();
+            }
+            const JournalFile after = readJournalFile(interrupted->file.path);
+            QVERIFY(!after.edited);
+            QVERIFY(!after.tornTail);
+            QCOMPARE(after.sessions.size(), std::size_t(1));
+            QCOMPARE(after.sessions.front().shotCount(), shots.size() + 1);
+            QVERIFY(after.sessions.front().endedAt.has_value());
         }
         qInfo("%d of %d rounds had a torn last line, %d a shot written but not yet reported", torn,
               kRounds, unreported);

@@ -63,8 +63,9 @@ private Q_SLOTS:
         devices.start();
         QTemporaryDir dir;
         ServiceRegistry registry;
-        const StartupOptions options =
-            devices.startupOptions(dir.filePath(QStringLiteral("prefs.ini")));
+        StartupOptions options = devices.startupOptions(dir.filePath(QStringLiteral("prefs.ini")));
+        // Recorded sessions stay in the test's folder, never in the user's data folder.
+        options.journalFolder = dir.filePath(QStringLiteral("journal"));
         QCoro::waitFor(startUp(registry, options));
 
         // What the device search sheet shows: the list holder's devices while it runs.

@@ -3,15 +3,19 @@
 // checks that each picture holds the screen: the window's size and the sheet's own colours.
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "demo/demo_devices.h"
 #include "device_list_fixture.h"
+#include "results/results_fixture.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
 #include "shooting_rig.h"
 #include "targets/catalogue.h"
 #include "ui/holder_providers.h"
+#include "ui/notification_model.h"
 #include "ui/theme_model.h"
 #include "ui_rig.h"
 
@@ -131,6 +135,54 @@ private Q_SLOTS:
         QVERIFY(rig.item(QStringLiteral("targetView")));
         QVERIFY(rig.item(QStringLiteral("scorePane")));
         save(picture, QStringLiteral("%1-%2-%3.png").arg(scene, theme, locale));
+    }
+
+    // The journal that cannot be written (the header's mark and the notification), and the
+    // session a crash interrupted going on (its notification).
+    void journalStates_data() {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("locale");
+        for (const char* scene : {"results-not-saved", "session-continued"}) {
+            for (const char* theme : {"light", "dark"}) {
+                for (const char* locale : {"en", "ru"}) {
+                    QTest::addRow("%s-%s-%s", scene, theme, locale)
+                        << QString::fromLatin1(scene) << QString::fromLatin1(theme)
+                        << QString::fromLatin1(locale);
+                }
+            }
+        }
+    }
+    void journalStates() {
+        QFETCH(QString, scene);
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        QTemporaryDir dir;
+        QString folder = dir.filePath(QStringLiteral("journal"));
+        if (scene == QLatin1String("results-not-saved")) {
+            const QString blocker = dir.filePath(QStringLiteral("blocker"));
+            QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+            folder = blocker + QStringLiteral("/journal");
+        } else {
+            const TargetRef face = test::shippedCatalogue().findByUuid(test::kAirRifleUuid);
+            QVERIFY(!test::writeInterruptedSession(folder, test::knownSessionStates(face, 6),
+                                                   QStringLiteral("ET 0011AABB"))
+                         .isEmpty());
+        }
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale),
+                [&](StartupOptions& options) { options.journalFolder = folder; });
+        uitest::SimulatedTarget target(rig);
+        if (scene == QLatin1String("results-not-saved")) {
+            target.fireGroup(5, 8);
+            QTRY_VERIFY(rig.item(QStringLiteral("unsavedMark")));
+        } else {
+            target.fire(1.0, 2.0);
+        }
+        QTRY_VERIFY(rig.app().notifications()->shown());
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        QTest::qWait(800);  // the list's scroll to the newest shot and the bar's entrance
+        save(rig.grab(), QStringLiteral("%1-%2-%3.png").arg(scene, theme, locale));
     }
 
     // The device search sheet with a lane server and three targets (one in use, one that can

@@ -9,7 +9,8 @@ Rectangle {
     readonly property ShootingPageModel model: App.shooting
     readonly property var placed: App.headerLayout(width, panelWidth,
         label.text !== "" ? label.implicitWidth : 0,
-        titleText.implicitWidth + (title.tappable ? 28 : 0))
+        titleText.implicitWidth + (title.tappable ? 28 : 0),
+        unsaved.visible ? unsaved.width : 0)
     signal panelToggled()
     signal titleTapped()
 
@@ -94,6 +95,30 @@ Rectangle {
             enabled: title.tappable
             gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: bar.titleTapped()
+        }
+    }
+
+    // While results cannot be written: a lasting mark at the right edge, in the error colour.
+    Rectangle {
+        id: unsaved
+        objectName: "unsavedMark"
+        visible: App.unsavedMark !== ""
+        anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+        width: unsavedText.implicitWidth + 20
+        height: 28
+        radius: 14
+        color: "transparent"
+        border.width: 1
+        border.color: App.theme.error
+        Accessible.role: Accessible.StaticText
+        Accessible.name: App.unsavedText
+        Text {
+            id: unsavedText
+            anchors.centerIn: parent
+            text: App.unsavedMark
+            textFormat: Text.PlainText
+            color: App.theme.error
+            font: App.theme.baseFont
         }
     }
 }

@@ -8,8 +8,8 @@ FocusScope {
     objectName: "recordedSessionSheet"
     property var sheet
     property RecordedSessionModel model
-    property HistoryModel history
-    property int index: -1
+    property RecordedSessionsModel recordedSessions
+    readonly property int index: model ? model.row : -1
     // The first tap on "Delete" asks; the second deletes.
     property bool confirmDelete: false
 
@@ -27,6 +27,7 @@ FocusScope {
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         text: recorded.model ? recorded.model.subtitle : ""
+        textFormat: Text.PlainText
         color: App.theme.textSecondary
         font: App.theme.baseFont
     }
@@ -47,28 +48,41 @@ FocusScope {
         }
         SheetButton {
             objectName: "deleteSessionButton"
-            visible: recorded.history ? recorded.history.canRemove(recorded.index) : false
+            visible: recorded.recordedSessions ? recorded.recordedSessions.canRemove(recorded.index) : false
             destructive: true
             text: recorded.confirmDelete ? qsTr("Delete?") : qsTr("Delete")
             onActivated: {
-                if (!recorded.confirmDelete) {
+                if (!recorded.confirmDelete)
                     recorded.confirmDelete = true
-                } else if (recorded.history.remove(recorded.index)) {
-                    recorded.sheet.close(undefined)
-                }
+                else
+                    recorded.recordedSessions.remove(recorded.index)
             }
         }
     }
 
-    Rectangle {
+    Connections {
+        target: recorded.recordedSessions
+        function onRemoved(done) {
+            if (done)
+                recorded.sheet.close(undefined)
+        }
+    }
+
+    BusyLine {
+        id: busy
         anchors { left: parent.left; right: parent.right; top: actions.bottom; topMargin: 12 }
+        model: recorded.recordedSessions
+    }
+
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: busy.bottom }
         height: 1
         color: App.theme.fade
     }
 
     ShotListBody {
         objectName: "recordedShotList"
-        anchors { left: parent.left; right: parent.right; top: actions.bottom; topMargin: 13; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: busy.bottom; topMargin: 1; bottom: parent.bottom }
         list: recorded.model ? recorded.model.list : null
         onGroupRequested: function (seriesIndex) {
             recorded.sheet.host.open(groupSheet, { figures: recorded.model.list.groupFigures(seriesIndex) }, {})
@@ -82,7 +96,7 @@ FocusScope {
 
     function saveAs(kind) {
         saveDialog.kind = kind
-        saveDialog.selectedFile = history.suggestedFile(index, kind)
+        saveDialog.selectedFile = recordedSessions.suggestedFile(index, kind)
         saveDialog.open()
     }
 
@@ -93,15 +107,15 @@ FocusScope {
         fileMode: FileDialog.SaveFile
         title: kind === "pdf" ? qsTr("Save as PDF") : qsTr("Save as CSV")
         nameFilters: kind === "pdf" ? [qsTr("PDF files (*.pdf)")] : [qsTr("CSV files (*.csv)")]
-        currentFolder: recorded.history ? recorded.history.suggestedFolder() : ""
+        currentFolder: recorded.recordedSessions ? recorded.recordedSessions.suggestedFolder() : ""
         // The sheet takes the keys back (Esc closes it) once the dialog is gone.
         onRejected: recorded.forceActiveFocus()
         onAccepted: {
             recorded.forceActiveFocus()
             if (kind === "pdf")
-                recorded.history.exportPdf(recorded.index, selectedFile)
+                recorded.recordedSessions.exportPdf(recorded.index, selectedFile)
             else
-                recorded.history.exportCsv(recorded.index, selectedFile)
+                recorded.recordedSessions.exportCsv(recorded.index, selectedFile)
         }
     }
 }

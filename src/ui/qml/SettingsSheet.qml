@@ -96,7 +96,7 @@ FocusScope {
                 objectName: "resultsRow"
                 title: qsTr("Recorded Sessions")
                 value: ""
-                onActivated: settings.sheet.host.open(historySheet, {}, {})
+                onActivated: settings.sheet.host.open(recordedSessionsSheet, {}, {})
             }
 
             SectionCaption { text: qsTr("About") }
@@ -116,7 +116,7 @@ FocusScope {
     }
 
     Component {
-        id: historySheet
-        HistorySheet {}
+        id: recordedSessionsSheet
+        RecordedSessionsSheet {}
     }
 }

@@ -1,0 +1,125 @@
+#include "results/recorded_sessions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <exception>
+
+#include "core/background_work.h"
+#include "results/csv_export.h"
+#include "results/journal_index.h"
+#include "results/result_sheet_pdf.h"
+#include "results/results_log.h"
+#include "targets/catalogue.h"
+
+namespace tavik {
+
+namespace {
+
+// The CSV through a temporary file that replaces the target only once complete.
+std::optional<QString> saveCsv(const Session& session, const QString& path) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return out.errorString();
+    }
+    const QByteArray csv = sessionCsv(session);
+    if (out.write(csv) != csv.size() || !out.commit()) {
+        return out.errorString();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+RecordedSessions::RecordedSessions(QString folder, const TargetCatalogue& catalogue)
+    : m_folder(std::move(folder)), m_catalogue(catalogue) {
+    // One thread that never ends while the service lives: the index's connection belongs to it,
+    // and the work is done in the order it was asked for.
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
+}
+
+RecordedSessions::~RecordedSessions() {
+    // The index goes on its own thread, as its connection must.
+    m_pool.start([this] { m_index.reset(); });
+    m_pool.waitForDone();
+}
+
+JournalIndex& RecordedSessions::index() {
+    if (!m_index) {
+        m_index = std::make_unique<JournalIndex>(m_folder);
+    }
+    return *m_index;
+}
+
+QCoro::Task<std::vector<JournalEntry>> RecordedSessions::list() {
+    return runInBackground(&m_pool, [this] {
+        try {
+            return listJournal(m_folder, &index());
+        } catch (const std::exception& error) {
+            // Nothing below throws on any file; this is a defect, told and survived.
+            qCWarning(lcResults).noquote()
+                << "Listing the recorded sessions failed:" << error.what();
+            return std::vector<JournalEntry>{};
+        }
+    });
+}
+
+QCoro::Task<RecordedSessions::Opened> RecordedSessions::open(JournalEntry entry) {
+    return runInBackground(&m_pool, [this, entry = std::move(entry)] {
+        Opened opened;
+        if (!entry.readable()) {
+            return opened;
+        }
+        const JournalFile file = readJournalFile(entry.path);
+        const auto recorded = sessionOf(file, entry);
+        if (!recorded) {
+            opened.failure = OpenFailure::gone;
+            return opened;
+        }
+        auto state = rebuildSession(*recorded, m_catalogue);
+        if (!state) {
+            opened.failure = OpenFailure::faceUnknown;
+            return opened;
+        }
+        opened.session = OpenedSession{entry, std::move(*state)};
+        return opened;
+    });
+}
+
+QCoro::Task<std::optional<QString>> RecordedSessions::remove(QString path) {
+    return runInBackground(&m_pool, [this, path]() -> std::optional<QString> {
+        QFile file(path);
+        if (!file.remove()) {
+            return file.errorString();
+        }
+        index().remove(QFileInfo(path).fileName());
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<RecordedSessions::Exported> RecordedSessions::exportSession(JournalEntry entry,
+                                                                        QString path,
+                                                                        ExportKind kind) {
+    return runInBackground(&m_pool, [this, entry = std::move(entry), path, kind] {
+        Exported exported;
+        const JournalFile file = readJournalFile(entry.path);
+        const auto recorded = sessionOf(file, entry);
+        const auto sheet = recorded ? resultSheetOf(file, *recorded, m_catalogue) : std::nullopt;
+        if (!sheet) {
+            exported.unreadable = true;
+            return exported;
+        }
+        std::optional<QString> failure;
+        if (kind == ExportKind::csv) {
+            failure = saveCsv(sheet->state.session, path);
+        } else if (!writeResultSheetPdf(*sheet, path)) {
+            failure = QStringLiteral("Cannot write %1").arg(path);
+        }
+        exported.saved = !failure;
+        exported.reason = failure.value_or(QString());
+        return exported;
+    });
+}
+
+}  // namespace tavik

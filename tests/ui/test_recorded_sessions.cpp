@@ -1,0 +1,223 @@
+// The recorded sessions in the window: their sheet lists what the journal holds, a
+// recorded session opens read-only in the shot list, exports to PDF and CSV through the save
+// dialog, and a finished session can be deleted while the one being recorded cannot.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "results/journal_service.h"
+#include "results/journal_store.h"
+#include "results/results_fixture.h"
+#include "session/session_holder.h"
+#include "session/session_model.h"
+#include "shooting_rig.h"
+#include "targets/catalogue.h"
+#include "ui/holder_providers.h"
+#include "ui/results/recorded_sessions_model.h"
+#include "ui_rig.h"
+
+using namespace tavik;
+using uitest::Rig;
+
+namespace {
+
+// The visible items of that name inside `root`.
+QList<QQuickItem*> itemsUnder(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == name && item->isVisible()) {
+            found << item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            walk(child);
+        }
+    };
+    walk(root);
+    return found;
+}
+
+int journalFiles(Rig& rig) {
+    return static_cast<int>(QDir(*rig.registry.get<JournalService>().folder)
+                                .entryList({QStringLiteral("*.jsonl")})
+                                .size());
+}
+
+}  // namespace
+
+class TestRecordedSessions : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A tap on a series' small target opens its group figures: two holes 5 mm apart.
+    void groupFigures() {
+        Rig rig;
+        uitest::SimulatedTarget target(rig);
+        target.fire(0.0, 0.0);
+        target.fire(3.0, 4.0);
+        rig.click(rig.item(QStringLiteral("seriesCard")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("groupSheet")));
+        QStringList values;
+        for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
+            values << value->property("text").toString();
+        }
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(values.at(0), QStringLiteral("2"));
+        QCOMPARE(values.at(2), QStringLiteral("2.5 mm"));
+        QCOMPARE(values.at(3), QStringLiteral("5.0 mm"));
+    }
+
+    // The journal cannot be written from the start (a file stands where its folder should
+    // be): the shooter is told once, the header keeps a mark, the screen keeps every shot; once
+    // the folder can be made, the next shot writes them all and the mark goes.
+    void resultsNotSavedAreToldAndKept() {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("blocker"));
+        QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+        const QString folder = blocker + QStringLiteral("/journal");
+        Rig rig({1280, 800}, {}, [&](StartupOptions& options) { options.journalFolder = folder; });
+        uitest::SimulatedTarget target(rig);
+        QVERIFY(!rig.item(QStringLiteral("unsavedMark")));
+        target.fire(1.0, 1.0);
+        target.fire(-2.0, 0.5);
+        target.fire(0.0, -3.0);
+        QTRY_VERIFY(rig.item(QStringLiteral("unsavedMark")));
+        const QString told = rig.visibleTexts().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QStringLiteral("Results are not being saved: ")) &&
+                     told.contains(QStringLiteral("Not a directory")),
+                 qPrintable(told));
+        QCOMPARE(uitest::SimulatedTarget::shotCount(provideSessionHolder(rig.registry)),
+                 std::size_t(3));
+
+        QVERIFY(QFile::remove(blocker));
+        target.fire(0.5, 0.5);
+        QTRY_VERIFY(!rig.item(QStringLiteral("unsavedMark")));
+        const std::vector<JournalEntry> list = listJournal(folder);
+        QCOMPARE(list.size(), std::size_t(1));
+        QVERIFY(!list.front().edited);
+        QCOMPARE(list.front().shotCount, std::int64_t(4));
+    }
+
+    // A session a crash interrupted a moment ago goes on: the screen shows its shots, a
+    // notification says so, the next shot is numbered after them, and its file goes on with
+    // the chain unbroken.
+    void interruptedSessionGoesOn() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        const TargetRef face = test::shippedCatalogue().findByUuid(test::kAirRifleUuid);
+        const std::vector<SessionState> states = test::knownSessionStates(face, 4);
+        const QString path = test::writeInterruptedSession(folder, states, QStringLiteral("ET 1"));
+        QVERIFY(!path.isEmpty());
+        Rig rig({1280, 800}, {}, [&](StartupOptions& options) { options.journalFolder = folder; });
+        auto& session = provideSessionHolder(rig.registry);
+        QTRY_VERIFY(session.state().hasSession());
+        QCOMPARE(session.state().session->session.shots.size(), std::size_t(7));
+        QVERIFY(session.state().session->isMatch);
+        const QString told = rig.visibleTexts().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QStringLiteral("Continued the session interrupted at")) &&
+                     told.contains(QStringLiteral("(7 shots)")),
+                 qPrintable(told));
+
+        uitest::SimulatedTarget target(rig);
+        target.fire(0.25, 0.25);
+        const Session& shot = session.state().session->session;
+        QCOMPARE(shot.shots.size(), std::size_t(8));
+        QCOMPARE(shot.shots.back().number, std::int64_t(5));
+        QTRY_COMPARE(readJournalFile(path).sessions.front().shotCount(), std::size_t(8));
+        const JournalFile file = readJournalFile(path);
+        QVERIFY(!file.edited);
+        QVERIFY(!file.tornTail);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.jsonl")}).size(), 1);
+    }
+
+    void recordedSessions() {
+        Rig rig;
+        uitest::SimulatedTarget target(rig);
+        auto& session = provideSessionHolder(rig.registry);
+        target.fireGroup(3, 8);
+        session.add(StartMatch{});
+        QTRY_VERIFY(session.state().session->isMatch);
+        target.fire(0.5, 0.5);
+        target.fire(-1.0, 2.0);
+        const double matchSum =
+            totalsOf(session.state().session->session.matchSeries->shots).decimalSum;
+
+        // The session being shot is listed at once, with its series count and match total.
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("resultsRow")));
+        rig.settleSheets();
+        QVERIFY(rig.item(QStringLiteral("recordedSessionsSheet")));
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow0")));
+        QVERIFY(!rig.item(QStringLiteral("recordedSessionRow1")));
+        const QString subtitle =
+            rig.item(QStringLiteral("recordedSessionRow0"))->property("subtitle").toString();
+        QVERIFY2(subtitle.contains(QStringLiteral("Series: 1")), qPrintable(subtitle));
+        QVERIFY2(subtitle.contains(QString::number(matchSum, 'f', 1)), qPrintable(subtitle));
+
+        // Opened: the same shot list, all five shots, read-only.
+        // The session is read off the window's thread; its sheet opens when it is read.
+        rig.click(rig.item(QStringLiteral("recordedSessionRow0")));
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionSheet")));
+        rig.settleSheets();
+        QQuickItem* sheet = rig.item(QStringLiteral("recordedSessionSheet"));
+        QVERIFY(sheet);
+        QQuickItem* list = rig.item(QStringLiteral("recordedShotList"));
+        QVERIFY(list);
+        QTRY_COMPARE(itemsUnder(list, QStringLiteral("shotRow")).size(), 5);
+        // The session being recorded cannot be deleted.
+        QVERIFY(!rig.item(QStringLiteral("deleteSessionButton")));
+
+        // PDF and CSV through the save dialog, into the documents folder it suggests.
+        const QString documents = QDir(rig.home()).filePath(QStringLiteral("Documents"));
+        for (const QString& kind : {QStringLiteral("Pdf"), QStringLiteral("Csv")}) {
+            rig.click(rig.item(QStringLiteral("export%1Button").arg(kind)));
+            auto* dialog = sheet->findChild<QObject*>(QStringLiteral("saveDialog"));
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->property("visible").toBool());
+            const QString file = dialog->property("selectedFile").toUrl().toLocalFile();
+            QVERIFY2(file.startsWith(documents), qPrintable(file));
+            QVERIFY(file.endsWith(QLatin1Char('.') + kind.toLower()));
+            QMetaObject::invokeMethod(dialog, "accept");
+            // Written off the window's thread; the notification says when it is done.
+            QTRY_VERIFY(rig.visibleTexts().join(QLatin1Char('\n')).contains(file));
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QByteArray head = written.read(64);
+            if (kind == QLatin1String("Pdf")) {
+                QVERIFY(head.startsWith("%PDF"));
+            } else {
+                QVERIFY(head.contains(','));
+            }
+        }
+        rig.key(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionSheet")));
+
+        // A new face ends that session (the next one has its file with its first shot): it can
+        // now be deleted, with a second tap to confirm.
+        session.add(SelectTarget{rig.registry.get<TargetCatalogue>().targets().at(1)});
+        target.fire(0, 0);
+        QTRY_COMPARE(journalFiles(rig), 2);
+        rig.key(Qt::Key_Escape);
+        QTRY_COMPARE(rig.openSheets(), 1);
+        rig.click(rig.item(QStringLiteral("resultsRow")));
+        rig.settleSheets();
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow1")));
+        rig.click(rig.item(QStringLiteral("recordedSessionRow1")));
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionSheet")));
+        rig.settleSheets();
+        QQuickItem* remove = rig.item(QStringLiteral("deleteSessionButton"));
+        QVERIFY(remove);
+        rig.click(remove);
+        QCOMPARE(journalFiles(rig), 2);
+        rig.click(remove);
+        QTRY_COMPARE(journalFiles(rig), 1);
+        QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionSheet")));
+        QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionRow1")));
+        QVERIFY(rig.item(QStringLiteral("recordedSessionRow0")));
+    }
+};
+
+QTEST_MAIN(TestRecordedSessions)
+#include "test_recorded_sessions.moc"
