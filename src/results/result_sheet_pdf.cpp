@@ -15,10 +15,10 @@
 
 #include "results/group_figures.h"
 #include "results/result_texts.h"
-#include "settings/target_colours.h"
+#include "session/number_format.h"
+#include "session/session_rules.h"
+#include "targets/target_colours.h"
 #include "targets/target_face_painter.h"
-#include "ui/shooting/number_format.h"
-#include "ui/shooting/shot_list_rules.h"
 
 namespace tavik {
 

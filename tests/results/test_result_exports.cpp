@@ -10,7 +10,7 @@
 #include "results/csv_export.h"
 #include "results/result_sheet_pdf.h"
 #include "results/results_fixture.h"
-#include "ui/shooting/number_format.h"
+#include "session/number_format.h"
 
 using namespace tavik;
 

@@ -10,11 +10,11 @@
 #include "core/logging.h"
 #include "results/csv_export.h"
 #include "results/result_sheet_pdf.h"
+#include "session/number_format.h"
 #include "session/session_model.h"
 #include "settings/app_texts.h"
 #include "targets/catalogue.h"
 #include "ui/notification_model.h"
-#include "ui/shooting/number_format.h"
 #include "ui/shooting/shot_list_model.h"
 
 namespace tavik {
