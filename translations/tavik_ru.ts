@@ -177,10 +177,6 @@
         <source>The session could not be read</source>
         <translation>Не удалось прочитать сессию</translation>
     </message>
-    <message>
-        <source>Cannot write %1</source>
-        <translation>Не удалось записать %1</translation>
-    </message>
 </context>
 <context>
     <name>LogExport</name>
@@ -389,6 +385,14 @@
     <message>
         <source>Tavik Et %1</source>
         <translation>Tavik Et %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удалось записать %1: %2</translation>
+    </message>
+    <message>
+        <source>the sheet could not be drawn</source>
+        <translation>лист не удалось нарисовать</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include "session/session_types.h"
 
@@ -15,5 +16,8 @@ namespace tavik {
 // before the decimals, no group separators, the shortest digits that read back as the value.
 // The header names are fixed, so that tools reading the file need not know the language.
 [[nodiscard]] QByteArray sessionCsv(const Session& session);
+// The CSV as a file at path, which it replaces only once the whole file is written (see
+// saveExport). Throws ExportFailure.
+void saveSessionCsv(const Session& session, const QString& path);
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #include "results/result_sheet_pdf.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "results/export_file.h"
 #include "results/group_figures.h"
 #include "results/result_texts.h"
 #include "session/number_format.h"
@@ -390,12 +392,18 @@ bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out) {
     return painter.end();
 }
 
-bool writeResultSheetPdf(const ResultSheet& sheet, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
+void saveResultSheetPdf(const ResultSheet& sheet, const QString& path) {
+    // Drawn in memory first: a sheet is small, and the file then sees one write of a whole
+    // sheet, whatever the PDF writer does with its device.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeResultSheetPdf(sheet, buffer)) {
+        throw ExportFailure(
+            result_texts::cannotWrite(QDir::toNativeSeparators(path), result_texts::notDrawn()));
     }
-    return writeResultSheetPdf(sheet, file) && file.flush();
+    buffer.close();
+    saveExport(path, pdf);
 }
 
 }  // namespace tavik

@@ -26,6 +26,8 @@ struct ResultSheet {
 // and group figures, on as many pages as they need. Texts are in the current interface
 // language. Needs a QGuiApplication (fonts). False when out cannot be written.
 bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out);
-bool writeResultSheetPdf(const ResultSheet& sheet, const QString& path);
+// The sheet as a file at path, which it replaces only once the whole sheet is written (see
+// saveExport). Throws ExportFailure.
+void saveResultSheetPdf(const ResultSheet& sheet, const QString& path);
 
 }  // namespace tavik

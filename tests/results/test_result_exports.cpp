@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -6,8 +9,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <map>
+#include <optional>
 
 #include "results/csv_export.h"
+#include "results/export_file.h"
 #include "results/result_sheet_pdf.h"
 #include "results/results_fixture.h"
 #include "session/number_format.h"
@@ -40,7 +47,56 @@ QByteArray poppler(const QString& tool, const QStringList& arguments, bool* ok) 
     return process.readAllStandardOutput();
 }
 
+// Where a failed export was to go. Each fails for root too: the tests run as root, for whom
+// a read-only file or folder is no obstacle.
+enum class Place {
+    missingFolder,      // a folder that does not exist
+    underAFile,         // a "folder" that is a regular file
+    overAFolder,        // the name of an existing folder
+    overAFileCutShort,  // an existing file; a file size limit cuts the new one short
+};
+
+// Every file and folder under root, with the bytes of each file.
+std::map<QString, QByteArray> treeOf(const QString& root) {
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        tree[QDir(root).relativeFilePath(path)] =
+            it.fileInfo().isDir() ? QByteArray("<folder>")
+                                  : (file.open(QIODevice::ReadOnly) ? file.readAll() : "<unread>");
+    }
+    return tree;
+}
+
+// Files this process writes cannot grow past `bytes` while it lives: a write beyond fails with
+// "File too large", for root as for anyone, as on a full disk (the signal the kernel would send
+// for it is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int);
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Place)
 
 class TestResultExports : public QObject {
     Q_OBJECT
@@ -80,7 +136,7 @@ private Q_SLOTS:
         sheet.startedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 15));
         sheet.device = QStringLiteral("ET 0011AABBCCDDEEFF");
         const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
-        QVERIFY(writeResultSheetPdf(sheet, pdf));
+        saveResultSheetPdf(sheet, pdf);
 
         bool ok = false;
         const QString info = QString::fromUtf8(poppler(QStringLiteral("pdfinfo"), {pdf}, &ok));
@@ -117,6 +173,85 @@ private Q_SLOTS:
         }
     }
 
+    // A failed export names the file and the system's reason, and leaves everything as it was:
+    // the file that was there byte for byte, and no part of the new one beside it.
+    void failedExportsLeaveWhatWasThere_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("reason");
+        for (const QString& kind : {QStringLiteral("pdf"), QStringLiteral("csv")}) {
+            const auto row = [&](const char* name) {
+                return &QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)));
+            };
+            *row("into a folder that does not exist")
+                << kind << Place::missingFolder << QStringLiteral("No such file or directory");
+            *row("under a regular file")
+                << kind << Place::underAFile << QStringLiteral("Not a directory");
+            *row("over a folder") << kind << Place::overAFolder
+                                  << QStringLiteral("Filename refers to a directory");
+            *row("over a file, the write cut short")
+                << kind << Place::overAFileCutShort << QStringLiteral("File too large");
+        }
+    }
+
+    void failedExportsLeaveWhatWasThere() {
+        QFETCH(QString, kind);
+        QFETCH(Place, place);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QByteArray old("the file that was there\n");
+        const auto put = [&](const QString& name) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        };
+        const QString name = QStringLiteral("result.") + kind;
+        QString path;
+        switch (place) {
+            case Place::missingFolder:
+                path = dir.filePath(QStringLiteral("missing/") + name);
+                break;
+            case Place::underAFile:
+                put(QStringLiteral("plain.txt"));
+                path = dir.filePath(QStringLiteral("plain.txt/") + name);
+                break;
+            case Place::overAFolder:
+                QVERIFY(QDir(dir.path()).mkdir(name));
+                put(name + QStringLiteral("/inside.txt"));
+                path = dir.filePath(name);
+                break;
+            case Place::overAFileCutShort:
+                put(name);
+                path = dir.filePath(name);
+                break;
+        }
+        const std::map<QString, QByteArray> before = treeOf(dir.path());
+
+        ResultSheet sheet;
+        sheet.state = knownSession();
+        QString failure;
+        {
+            // Both exports of the known session are larger than this.
+            std::optional<FileSizeLimit> limit;
+            if (place == Place::overAFileCutShort) {
+                limit.emplace(256);
+            }
+            try {
+                if (kind == QLatin1String("pdf")) {
+                    saveResultSheetPdf(sheet, path);
+                } else {
+                    saveSessionCsv(sheet.state.session, path);
+                }
+            } catch (const ExportFailure& error) {
+                failure = error.text();
+            }
+        }
+        QVERIFY2(!failure.isEmpty(), "the export did not fail");
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+        QVERIFY2(failure.contains(QDir::toNativeSeparators(path)), qPrintable(failure));
+        QVERIFY(treeOf(dir.path()) == before);
+    }
+
     // A long session flows over several pages, each series whole or cut into blocks that fit.
     void longSessionTakesSeveralPages() {
         QTemporaryDir dir;
@@ -125,7 +260,7 @@ private Q_SLOTS:
             test::knownSessionStates(test::shippedCatalogue().findByUuid(test::kAirRifleUuid), 120)
                 .back();
         const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
-        QVERIFY(writeResultSheetPdf(sheet, pdf));
+        saveResultSheetPdf(sheet, pdf);
         bool ok = false;
         const QString text = QString::fromUtf8(
             poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &ok));

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QQmlEngine>
-#include <QSaveFile>
 
 #include "core/logging.h"
 #include "results/csv_export.h"
+#include "results/export_file.h"
 #include "results/result_sheet_pdf.h"
 #include "session/number_format.h"
 #include "session/session_model.h"
@@ -225,21 +225,19 @@ QUrl HistoryModel::suggestedFolder() const {
 
 bool HistoryModel::exportPdf(int index, const QUrl& file) {
     return exportEntry(index, file, [](const ResultSheet& sheet, const QString& path) {
-        return writeResultSheetPdf(sheet, path);
+        saveResultSheetPdf(sheet, path);
     });
 }
 
 bool HistoryModel::exportCsv(int index, const QUrl& file) {
     return exportEntry(index, file, [](const ResultSheet& sheet, const QString& path) {
-        QSaveFile out(path);
-        return out.open(QIODevice::WriteOnly) && out.write(sessionCsv(sheet.state.session)) >= 0 &&
-               out.commit();
+        saveSessionCsv(sheet.state.session, path);
     });
 }
 
 bool HistoryModel::exportEntry(
     int index, const QUrl& file,
-    const std::function<bool(const ResultSheet&, const QString&)>& write) {
+    const std::function<void(const ResultSheet&, const QString&)>& write) {
     const JournalEntry* entry = entryAt(index);
     const QString path = file.toLocalFile();
     if (!entry || path.isEmpty()) {
@@ -252,8 +250,10 @@ bool HistoryModel::exportEntry(
         reportFailure(QCoreApplication::translate("HistoryTexts", "The session could not be read"));
         return false;
     }
-    if (!write(*sheet, path)) {
-        reportFailure(QCoreApplication::translate("HistoryTexts", "Cannot write %1").arg(path));
+    try {
+        write(*sheet, path);
+    } catch (const ExportFailure& failure) {
+        reportFailure(failure.text());
         return false;
     }
     reportSaved(path);

@@ -100,9 +100,10 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] const JournalEntry* entryAt(int index) const;
-    // Writes the entry's result sheet with `write` and reports the outcome.
+    // Writes the entry's result sheet with `write`, which throws ExportFailure, and reports the
+    // outcome.
     bool exportEntry(int index, const QUrl& file,
-                     const std::function<bool(const ResultSheet&, const QString&)>& write);
+                     const std::function<void(const ResultSheet&, const QString&)>& write);
     void reportSaved(const QString& path);
     void reportFailure(const QString& reason);
 
