@@ -143,6 +143,12 @@ private:
 
     double headerBottom() const { return m_headerBottom; }
 
+    // The short form of the interface language, as the recorded sessions' list writes it.
+    QString dateText() const {
+        return QLocale(m_sheet.localeCode)
+            .toString(m_sheet.startedAt.toLocalTime(), QLocale::ShortFormat);
+    }
+
     // Title, the four facts and the warnings; returns where the face section starts.
     double paintHeader() {
         text(0, 0, kPageWidth, texts::sheetTitle(), font(18, true));
@@ -150,9 +156,7 @@ private:
             shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed();
         const QString none = QStringLiteral("—");
         const QString faceName = m_session.target ? m_session.target->name : none;
-        const QString date = m_sheet.startedAt.isValid()
-                                 ? QLocale().toString(m_sheet.startedAt, QLocale::ShortFormat)
-                                 : none;
+        const QString date = m_sheet.startedAt.isValid() ? dateText() : none;
         const double top = 11.0;
         const auto fact = [&](double x, double y, const QString& label, const QString& value) {
             text(x, y, 28, label, font(9), kMuted);
@@ -179,9 +183,7 @@ private:
     void paintRunningHeader() {
         QStringList parts{shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed(),
                           m_session.target ? m_session.target->name : QString(),
-                          m_sheet.startedAt.isValid()
-                              ? QLocale().toString(m_sheet.startedAt, QLocale::ShortFormat)
-                              : QString()};
+                          m_sheet.startedAt.isValid() ? dateText() : QString()};
         parts.removeAll(QString());
         const QString line = parts.join(QStringLiteral("  ·  "));
         text(0, 0, kPageWidth, line, font(9), kMuted);

@@ -18,6 +18,9 @@ struct ResultSheet {
     bool edited = false;
     // The program stopped before the session ended.
     bool unfinished = false;
+    // The interface language (as AppTexts::localeCode names it) that the date is written in;
+    // the texts follow the installed translation.
+    QString localeCode = QStringLiteral("en");
 };
 
 // Writes the sheet as a PDF on A4 portrait: a header with the shooter, the face, the date and

@@ -252,6 +252,40 @@ private Q_SLOTS:
         QVERIFY(treeOf(dir.path()) == before);
     }
 
+    // The date on the sheet is in the interface language, whatever the system's language is.
+    void pdfDateFollowsTheInterfaceLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("systemLocale");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("English on a Russian system") << "en"
+                                                     << "ru_RU"
+                                                     << "12/16/26";
+        QTest::newRow("Russian on an English system") << "ru"
+                                                      << "en_US"
+                                                      << "16.12.2026";
+    }
+
+    void pdfDateFollowsTheInterfaceLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, systemLocale);
+        QFETCH(QString, date);
+        QLocale::setDefault(QLocale(systemLocale));
+        QTemporaryDir dir;
+        ResultSheet sheet;
+        sheet.state = knownSession();
+        sheet.startedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 15));
+        sheet.localeCode = language;
+        const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
+        saveResultSheetPdf(sheet, pdf);
+        bool ok = false;
+        const QString text = QString::fromUtf8(
+            poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &ok));
+        if (!ok) {
+            QSKIP("poppler-utils is missing: scripts/install-deps.sh installs it");
+        }
+        QVERIFY2(text.contains(date), qPrintable(text));
+    }
+
     // A long session flows over several pages, each series whole or cut into blocks that fit.
     void longSessionTakesSeveralPages() {
         QTemporaryDir dir;

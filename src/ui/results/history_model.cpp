@@ -245,11 +245,12 @@ bool HistoryModel::exportEntry(
     }
     const JournalFile journal = readJournalFile(entry->path);
     const auto recorded = sessionOf(journal, *entry);
-    const auto sheet = recorded ? resultSheetOf(journal, *recorded, m_catalogue) : std::nullopt;
+    auto sheet = recorded ? resultSheetOf(journal, *recorded, m_catalogue) : std::nullopt;
     if (!sheet) {
         reportFailure(QCoreApplication::translate("HistoryTexts", "The session could not be read"));
         return false;
     }
+    sheet->localeCode = m_texts.localeCode();
     try {
         write(*sheet, path);
     } catch (const ExportFailure& failure) {
