@@ -15,8 +15,11 @@
 
 #include "results/csv_export.h"
 #include "results/export_file.h"
+#include "results/journal_store.h"
+#include "results/journal_writer.h"
 #include "results/result_sheet_pdf.h"
 #include "results/results_fixture.h"
+#include "results/session_recorder.h"
 #include "session/number_format.h"
 
 using namespace tavik;
@@ -124,6 +127,63 @@ private Q_SLOTS:
             qWarning().noquote() << "written:\n" + QString::fromUtf8(csv);
         }
         QCOMPARE(csv, expected);
+    }
+
+    // A second match start opens series that count on from the first match's, while the shot
+    // numbers start again at 1: a series number names one series in the file, so series and
+    // number name one shot. So it is for the session as shot and as read back from its journal.
+    void csvSeriesStayApartAfterASecondMatchStart() {
+        std::vector<SessionState> states =
+            test::knownSessionStates(test::shippedCatalogue().findByUuid(test::kAirRifleUuid), 12);
+        const auto [announced, started] = startMatch(states.back());
+        states.push_back(announced);
+        SessionState again = started;
+        states.push_back(again);
+        for (int i = 1; i <= 12; ++i) {
+            again.session = addShot(
+                again,
+                test::scored(90000 + i * 1000, 0.5, 0.5, 10.0, i, false, ShotDirection::upRight),
+                4.5, std::nullopt);
+            states.push_back(again);
+        }
+        QTemporaryDir dir;
+        QString path;
+        {
+            JournalWriter writer(dir.path());
+            {
+                SessionRecorder recorder(writer, {});
+                for (const SessionState& state : states) {
+                    recorder.record(SessionHolderState{state});
+                }
+            }
+            writer.waitUntilWritten();
+            path = writer.currentFile();
+        }
+        const JournalFile journal = readJournalFile(path);
+        QCOMPARE(journal.sessions.size(), std::size_t(1));
+        const auto sheet =
+            resultSheetOf(journal, journal.sessions.front(), test::shippedCatalogue());
+        QVERIFY(sheet);
+        const QByteArray csv = sessionCsv(again.session);
+        QCOMPARE(sessionCsv(sheet->state.session), csv);
+
+        // Rows by series: the sighting's three, then 10 and 2 shots in each match.
+        QList<QByteArray> lines = csv.trimmed().split('\n');
+        lines.removeFirst();
+        QMap<int, QList<int>> numbersBySeries;
+        int lastSeries = 0;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split(',');
+            const int series = fields.at(0).toInt();
+            QVERIFY2(series >= lastSeries, line.constData());
+            lastSeries = series;
+            numbersBySeries[series].append(fields.at(1).toInt());
+        }
+        QCOMPARE(numbersBySeries.keys(), (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(numbersBySeries.value(1).first(), 1);
+        QCOMPARE(numbersBySeries.value(3).first(), 1);
+        QCOMPARE(numbersBySeries.value(3).size(), 10);
+        QCOMPARE(numbersBySeries.value(4), (QList<int>{11, 12}));
     }
 
     // The sheet of the known session is a one-page PDF that holds the shooter's name and the
