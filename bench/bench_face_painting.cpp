@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "session/session_types.h"
-#include "settings/target_colours.h"
 #include "targets/catalogue.h"
+#include "targets/target_colours.h"
 #include "targets/target_face_painter.h"
 #include "targets/target_view_geometry.h"
 

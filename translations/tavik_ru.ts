@@ -192,6 +192,10 @@
         <source>CSV files (*.csv)</source>
         <translation>Файлы CSV (*.csv)</translation>
     </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
 </context>
 <context>
     <name>RecordedSessionTexts</name>
@@ -425,6 +429,14 @@
     <message>
         <source>Tavik Et %1</source>
         <translation>Tavik Et %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удалось записать %1: %2</translation>
+    </message>
+    <message>
+        <source>the sheet could not be drawn</source>
+        <translation>лист не удалось нарисовать</translation>
     </message>
 </context>
 <context>

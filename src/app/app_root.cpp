@@ -23,7 +23,7 @@ const QUrl kMainFile(QStringLiteral("qrc:/Tavik/Ui/Main.qml"));
 // Both services live for the whole run; the coroutine keeps no lambda captures, which would
 // go with the std::function that called it.
 QCoro::Task<QString> saveLog(PlatformServices& platform, const AppDiagnostics& diagnostics) {
-    const QString folder = platform.documentsFolder();
+    const QString folder = saveFolder(platform.documentsFolder());
     const QString system = platform.systemText();
     co_return co_await saveDiagnosticsLog(diagnostics, folder, system);
 }
@@ -33,7 +33,7 @@ AppModel::Services servicesFrom(ServiceRegistry& registry) {
     auto& diagnostics = registry.get<AppDiagnostics>();
     return {[&platform, &diagnostics] { return saveLog(platform, diagnostics); },
             [&platform](const QString& path) { platform.showInFileManager(path); },
-            [&platform] { return platform.documentsFolder(); }};
+            [&platform] { return saveFolder(platform.documentsFolder()); }};
 }
 
 }  // namespace

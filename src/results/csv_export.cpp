@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <cmath>
 
+#include "results/export_file.h"
+
 namespace tavik {
 
 namespace {
@@ -53,6 +55,10 @@ QByteArray sessionCsv(const Session& session) {
         }
     }
     return csv;
+}
+
+void saveSessionCsv(const Session& session, const QString& path) {
+    saveExport(path, sessionCsv(session));
 }
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include "session/session_types.h"
 
@@ -14,6 +15,12 @@ namespace tavik {
 // as the journal writes it). Numbers are written the same whatever the language: a point
 // before the decimals, no group separators, the shortest digits that read back as the value.
 // The header names are fixed, so that tools reading the file need not know the language.
+// A series number names one series in the file: it is the series' own index, which a second
+// match start does not reuse (the new match's series count on after the last one),
+// while the shot numbers start again at 1; so series and number together name one shot.
 [[nodiscard]] QByteArray sessionCsv(const Session& session);
+// The CSV as a file at path, which it replaces only once the whole file is written (see
+// saveExport). Throws ExportFailure.
+void saveSessionCsv(const Session& session, const QString& path);
 
 }  // namespace tavik

@@ -2,34 +2,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <exception>
 
 #include "core/background_work.h"
 #include "results/csv_export.h"
+#include "results/export_file.h"
 #include "results/journal_index.h"
 #include "results/result_sheet_pdf.h"
 #include "results/results_log.h"
 #include "targets/catalogue.h"
 
 namespace tavik {
-
-namespace {
-
-// The CSV through a temporary file that replaces the target only once complete.
-std::optional<QString> saveCsv(const Session& session, const QString& path) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return out.errorString();
-    }
-    const QByteArray csv = sessionCsv(session);
-    if (out.write(csv) != csv.size() || !out.commit()) {
-        return out.errorString();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 RecordedSessions::RecordedSessions(QString folder, const TargetCatalogue& catalogue)
     : m_folder(std::move(folder)), m_catalogue(catalogue) {
@@ -100,24 +83,28 @@ QCoro::Task<std::optional<QString>> RecordedSessions::remove(QString path) {
 
 QCoro::Task<RecordedSessions::Exported> RecordedSessions::exportSession(JournalEntry entry,
                                                                         QString path,
-                                                                        ExportKind kind) {
-    return runInBackground(&m_pool, [this, entry = std::move(entry), path, kind] {
+                                                                        ExportKind kind,
+                                                                        QString localeCode) {
+    return runInBackground(&m_pool, [this, entry = std::move(entry), path, kind, localeCode] {
         Exported exported;
         const JournalFile file = readJournalFile(entry.path);
         const auto recorded = sessionOf(file, entry);
-        const auto sheet = recorded ? resultSheetOf(file, *recorded, m_catalogue) : std::nullopt;
+        auto sheet = recorded ? resultSheetOf(file, *recorded, m_catalogue) : std::nullopt;
         if (!sheet) {
             exported.unreadable = true;
             return exported;
         }
-        std::optional<QString> failure;
-        if (kind == ExportKind::csv) {
-            failure = saveCsv(sheet->state.session, path);
-        } else if (!writeResultSheetPdf(*sheet, path)) {
-            failure = QStringLiteral("Cannot write %1").arg(path);
+        sheet->localeCode = localeCode;
+        try {
+            if (kind == ExportKind::csv) {
+                saveSessionCsv(sheet->state.session, path);
+            } else {
+                saveResultSheetPdf(*sheet, path);
+            }
+            exported.saved = true;
+        } catch (const ExportFailure& failure) {
+            exported.reason = failure.text();
         }
-        exported.saved = !failure;
-        exported.reason = failure.value_or(QString());
         return exported;
     });
 }

@@ -59,9 +59,10 @@ public:
         // The system's reason when the file could not be written.
         QString reason;
     };
-    // Writes the entry's session as a PDF result sheet or a CSV of its shots to path.
+    // Writes the entry's session as a PDF result sheet or a CSV of its shots to path; the
+    // sheet's date in the language of localeCode.
     [[nodiscard]] QCoro::Task<Exported> exportSession(JournalEntry entry, QString path,
-                                                      ExportKind kind);
+                                                      ExportKind kind, QString localeCode);
 
 private:
     JournalIndex& index();

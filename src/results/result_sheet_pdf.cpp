@@ -1,6 +1,7 @@
 #include "results/result_sheet_pdf.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -13,12 +14,13 @@
 #include <optional>
 #include <vector>
 
+#include "results/export_file.h"
 #include "results/group_figures.h"
 #include "results/result_texts.h"
-#include "settings/target_colours.h"
+#include "session/number_format.h"
+#include "session/session_rules.h"
+#include "targets/target_colours.h"
 #include "targets/target_face_painter.h"
-#include "ui/shooting/number_format.h"
-#include "ui/shooting/shot_list_rules.h"
 
 namespace tavik {
 
@@ -141,6 +143,12 @@ private:
 
     double headerBottom() const { return m_headerBottom; }
 
+    // The short form of the interface language, as the recorded sessions' list writes it.
+    QString dateText() const {
+        return QLocale(m_sheet.localeCode)
+            .toString(m_sheet.startedAt.toLocalTime(), QLocale::ShortFormat);
+    }
+
     // Title, the four facts and the warnings; returns where the face section starts.
     double paintHeader() {
         text(0, 0, kPageWidth, texts::sheetTitle(), font(18, true));
@@ -148,9 +156,7 @@ private:
             shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed();
         const QString none = QStringLiteral("—");
         const QString faceName = m_session.target ? m_session.target->name : none;
-        const QString date = m_sheet.startedAt.isValid()
-                                 ? QLocale().toString(m_sheet.startedAt, QLocale::ShortFormat)
-                                 : none;
+        const QString date = m_sheet.startedAt.isValid() ? dateText() : none;
         const double top = 11.0;
         const auto fact = [&](double x, double y, const QString& label, const QString& value) {
             text(x, y, 28, label, font(9), kMuted);
@@ -177,9 +183,7 @@ private:
     void paintRunningHeader() {
         QStringList parts{shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed(),
                           m_session.target ? m_session.target->name : QString(),
-                          m_sheet.startedAt.isValid()
-                              ? QLocale().toString(m_sheet.startedAt, QLocale::ShortFormat)
-                              : QString()};
+                          m_sheet.startedAt.isValid() ? dateText() : QString()};
         parts.removeAll(QString());
         const QString line = parts.join(QStringLiteral("  ·  "));
         text(0, 0, kPageWidth, line, font(9), kMuted);
@@ -390,12 +394,18 @@ bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out) {
     return painter.end();
 }
 
-bool writeResultSheetPdf(const ResultSheet& sheet, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
+void saveResultSheetPdf(const ResultSheet& sheet, const QString& path) {
+    // Drawn in memory first: a sheet is small, and the file then sees one write of a whole
+    // sheet, whatever the PDF writer does with its device.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeResultSheetPdf(sheet, buffer)) {
+        throw ExportFailure(
+            result_texts::cannotWrite(QDir::toNativeSeparators(path), result_texts::notDrawn()));
     }
-    return writeResultSheetPdf(sheet, file) && file.flush();
+    buffer.close();
+    saveExport(path, pdf);
 }
 
 }  // namespace tavik

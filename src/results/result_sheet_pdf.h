@@ -18,6 +18,9 @@ struct ResultSheet {
     bool edited = false;
     // The program stopped before the session ended.
     bool unfinished = false;
+    // The interface language (as AppTexts::localeCode names it) that the date is written in;
+    // the texts follow the installed translation.
+    QString localeCode = QStringLiteral("en");
 };
 
 // Writes the sheet as a PDF on A4 portrait: a header with the shooter, the face, the date and
@@ -26,6 +29,8 @@ struct ResultSheet {
 // and group figures, on as many pages as they need. Texts are in the current interface
 // language. Needs a QGuiApplication (fonts). False when out cannot be written.
 bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out);
-bool writeResultSheetPdf(const ResultSheet& sheet, const QString& path);
+// The sheet as a file at path, which it replaces only once the whole sheet is written (see
+// saveExport). Throws ExportFailure.
+void saveResultSheetPdf(const ResultSheet& sheet, const QString& path);
 
 }  // namespace tavik

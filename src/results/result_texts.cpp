@@ -118,4 +118,11 @@ QString madeBy(const QString& version) {
     return QCoreApplication::translate("ResultTexts", "Tavik Et %1").arg(version);
 }
 
+QString cannotWrite(const QString& path, const QString& reason) {
+    return QCoreApplication::translate("ResultTexts", "Cannot write %1: %2").arg(path, reason);
+}
+QString notDrawn() {
+    return QCoreApplication::translate("ResultTexts", "the sheet could not be drawn");
+}
+
 }  // namespace tavik::result_texts

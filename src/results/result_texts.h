@@ -7,8 +7,8 @@
 
 namespace tavik {
 
-// The texts of the printed result sheet in the current interface language (translation
-// context "ResultTexts").
+// The texts of the printed result sheet and of the exports in the current interface language
+// (translation context "ResultTexts").
 namespace result_texts {
 
 [[nodiscard]] QString sheetTitle();
@@ -46,6 +46,10 @@ namespace result_texts {
 [[nodiscard]] QString page(int number, int count);
 // "Tavik Et 26.3.0".
 [[nodiscard]] QString madeBy(const QString& version);
+// An export that failed: "Cannot write <path>: <the system's reason>".
+[[nodiscard]] QString cannotWrite(const QString& path, const QString& reason);
+// The reason when the PDF writer refused to draw.
+[[nodiscard]] QString notDrawn();
 
 }  // namespace result_texts
 

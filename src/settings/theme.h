@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "settings/target_colours.h"
+#include "targets/target_colours.h"
 
 namespace tavik {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <ranges>
 
-#include "settings/target_colours.h"
+#include "targets/target_colours.h"
 #include "targets/target_definition.h"
 #include "targets/target_view_geometry.h"
 

@@ -67,7 +67,8 @@ public:
     struct Services {
         std::function<QCoro::Task<QString>()> saveLog;
         std::function<void(const QString&)> showFile;
-        // The user's documents folder (empty when the platform names none).
+        // The folder to save into: the user's documents folder, made when missing, or the home
+        // folder (empty when there is neither).
         std::function<QString()> documentsFolder;
     };
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 
-#include "settings/target_colours.h"
+#include "targets/target_colours.h"
 
 namespace tavik {
 

@@ -21,6 +21,7 @@ QTEST_MAIN(TestPlatformLinux)
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -147,6 +148,58 @@ private Q_SLOTS:
                                  QStringLiteral(" Version: ") + QSysInfo::prettyProductName() +
                                  QStringLiteral(" (TargetPlatform.linux)");
         QCOMPARE(services->systemText(), expected);
+    }
+
+    // Files are saved into the documents folder, made on a fresh account that has none, or
+    // into the home folder where it cannot be made.
+    void saveFolderOnAFreshAccount_data() {
+        QTest::addColumn<QString>("documents");  // relative to the home; "-" for none named
+        QTest::addColumn<QString>("inHome");     // a file or folder the home already holds
+        QTest::addColumn<bool>("homeExists");
+        QTest::addColumn<QString>("folder");  // relative to the home; "-" for none
+
+        QTest::newRow("there") << "Documents"
+                               << "Documents/" << true << "Documents";
+        QTest::newRow("missing: made") << "Documents"
+                                       << "" << true << "Documents";
+        QTest::newRow("a file in its place: the home") << "Documents"
+                                                       << "Documents" << true << "";
+        QTest::newRow("its parent missing: the home") << "Shares/Documents"
+                                                      << "" << true << "";
+        QTest::newRow("none named: the home") << "-"
+                                              << "" << true << "";
+        QTest::newRow("no home either") << "-"
+                                        << "" << false << "-";
+    }
+
+    void saveFolderOnAFreshAccount() {
+        QFETCH(QString, documents);
+        QFETCH(QString, inHome);
+        QFETCH(bool, homeExists);
+        QFETCH(QString, folder);
+        QTemporaryDir root;
+        const QDir home(root.filePath(QStringLiteral("home")));
+        if (homeExists) {
+            QVERIFY(QDir(root.path()).mkdir(QStringLiteral("home")));
+        }
+        if (inHome.endsWith(QLatin1Char('/'))) {
+            QVERIFY(home.mkpath(inHome));
+        } else if (!inHome.isEmpty()) {
+            QFile file(home.filePath(inHome));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const auto back = qScopeGuard([&] { qputenv("HOME", oldHome); });
+
+        const QString named =
+            documents == QLatin1String("-") ? QString() : home.filePath(documents);
+        const QString expected =
+            folder == QLatin1String("-") ? QString() : QDir::cleanPath(home.filePath(folder));
+        QCOMPARE(QDir::cleanPath(saveFolder(named)), expected);
+        if (!expected.isEmpty()) {
+            QVERIFY(QFileInfo(expected).isDir());
+        }
     }
 
     void withoutASessionBus() {

@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -6,11 +9,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <map>
+#include <optional>
 
 #include "results/csv_export.h"
+#include "results/export_file.h"
+#include "results/journal_store.h"
+#include "results/journal_writer.h"
 #include "results/result_sheet_pdf.h"
 #include "results/results_fixture.h"
-#include "ui/shooting/number_format.h"
+#include "results/session_recorder.h"
+#include "session/number_format.h"
 
 using namespace tavik;
 
@@ -40,7 +50,56 @@ QByteArray poppler(const QString& tool, const QStringList& arguments, bool* ok) 
     return process.readAllStandardOutput();
 }
 
+// Where a failed export was to go. Each fails for root too: the tests run as root, for whom
+// a read-only file or folder is no obstacle.
+enum class Place {
+    missingFolder,      // a folder that does not exist
+    underAFile,         // a "folder" that is a regular file
+    overAFolder,        // the name of an existing folder
+    overAFileCutShort,  // an existing file; a file size limit cuts the new one short
+};
+
+// Every file and folder under root, with the bytes of each file.
+std::map<QString, QByteArray> treeOf(const QString& root) {
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        tree[QDir(root).relativeFilePath(path)] =
+            it.fileInfo().isDir() ? QByteArray("<folder>")
+                                  : (file.open(QIODevice::ReadOnly) ? file.readAll() : "<unread>");
+    }
+    return tree;
+}
+
+// Files this process writes cannot grow past `bytes` while it lives: a write beyond fails with
+// "File too large", for root as for anyone, as on a full disk (the signal the kernel would send
+// for it is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int);
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Place)
 
 class TestResultExports : public QObject {
     Q_OBJECT
@@ -70,6 +129,63 @@ private Q_SLOTS:
         QCOMPARE(csv, expected);
     }
 
+    // A second match start opens series that count on from the first match's, while the shot
+    // numbers start again at 1: a series number names one series in the file, so series and
+    // number name one shot. So it is for the session as shot and as read back from its journal.
+    void csvSeriesStayApartAfterASecondMatchStart() {
+        std::vector<SessionState> states =
+            test::knownSessionStates(test::shippedCatalogue().findByUuid(test::kAirRifleUuid), 12);
+        const auto [announced, started] = startMatch(states.back());
+        states.push_back(announced);
+        SessionState again = started;
+        states.push_back(again);
+        for (int i = 1; i <= 12; ++i) {
+            again.session = addShot(
+                again,
+                test::scored(90000 + i * 1000, 0.5, 0.5, 10.0, i, false, ShotDirection::upRight),
+                4.5, std::nullopt);
+            states.push_back(again);
+        }
+        QTemporaryDir dir;
+        QString path;
+        {
+            JournalWriter writer(dir.path());
+            {
+                SessionRecorder recorder(writer, {});
+                for (const SessionState& state : states) {
+                    recorder.record(SessionHolderState{state});
+                }
+            }
+            writer.waitUntilWritten();
+            path = writer.currentFile();
+        }
+        const JournalFile journal = readJournalFile(path);
+        QCOMPARE(journal.sessions.size(), std::size_t(1));
+        const auto sheet =
+            resultSheetOf(journal, journal.sessions.front(), test::shippedCatalogue());
+        QVERIFY(sheet);
+        const QByteArray csv = sessionCsv(again.session);
+        QCOMPARE(sessionCsv(sheet->state.session), csv);
+
+        // Rows by series: the sighting's three, then 10 and 2 shots in each match.
+        QList<QByteArray> lines = csv.trimmed().split('\n');
+        lines.removeFirst();
+        QMap<int, QList<int>> numbersBySeries;
+        int lastSeries = 0;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split(',');
+            const int series = fields.at(0).toInt();
+            QVERIFY2(series >= lastSeries, line.constData());
+            lastSeries = series;
+            numbersBySeries[series].append(fields.at(1).toInt());
+        }
+        QCOMPARE(numbersBySeries.keys(), (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(numbersBySeries.value(1).first(), 1);
+        QCOMPARE(numbersBySeries.value(3).first(), 1);
+        QCOMPARE(numbersBySeries.value(3).size(), 10);
+        QCOMPARE(numbersBySeries.value(4), (QList<int>{11, 12}));
+    }
+
     // The sheet of the known session is a one-page PDF that holds the shooter's name and the
     // match total; its first page renders to a picture that is not blank.
     void pdfRendersWithShooterAndTotal() {
@@ -80,7 +196,7 @@ private Q_SLOTS:
         sheet.startedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 15));
         sheet.device = QStringLiteral("ET 0011AABBCCDDEEFF");
         const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
-        QVERIFY(writeResultSheetPdf(sheet, pdf));
+        saveResultSheetPdf(sheet, pdf);
 
         bool ok = false;
         const QString info = QString::fromUtf8(poppler(QStringLiteral("pdfinfo"), {pdf}, &ok));
@@ -117,6 +233,119 @@ private Q_SLOTS:
         }
     }
 
+    // A failed export names the file and the system's reason, and leaves everything as it was:
+    // the file that was there byte for byte, and no part of the new one beside it.
+    void failedExportsLeaveWhatWasThere_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("reason");
+        for (const QString& kind : {QStringLiteral("pdf"), QStringLiteral("csv")}) {
+            const auto row = [&](const char* name) {
+                return &QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)));
+            };
+            *row("into a folder that does not exist")
+                << kind << Place::missingFolder << QStringLiteral("No such file or directory");
+            *row("under a regular file")
+                << kind << Place::underAFile << QStringLiteral("Not a directory");
+            *row("over a folder") << kind << Place::overAFolder
+                                  << QStringLiteral("Filename refers to a directory");
+            *row("over a file, the write cut short")
+                << kind << Place::overAFileCutShort << QStringLiteral("File too large");
+        }
+    }
+
+    void failedExportsLeaveWhatWasThere() {
+        QFETCH(QString, kind);
+        QFETCH(Place, place);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QByteArray old("the file that was there\n");
+        const auto put = [&](const QString& name) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        };
+        const QString name = QStringLiteral("result.") + kind;
+        QString path;
+        switch (place) {
+            case Place::missingFolder:
+                path = dir.filePath(QStringLiteral("missing/") + name);
+                break;
+            case Place::underAFile:
+                put(QStringLiteral("plain.txt"));
+                path = dir.filePath(QStringLiteral("plain.txt/") + name);
+                break;
+            case Place::overAFolder:
+                QVERIFY(QDir(dir.path()).mkdir(name));
+                put(name + QStringLiteral("/inside.txt"));
+                path = dir.filePath(name);
+                break;
+            case Place::overAFileCutShort:
+                put(name);
+                path = dir.filePath(name);
+                break;
+        }
+        const std::map<QString, QByteArray> before = treeOf(dir.path());
+
+        ResultSheet sheet;
+        sheet.state = knownSession();
+        QString failure;
+        {
+            // Both exports of the known session are larger than this.
+            std::optional<FileSizeLimit> limit;
+            if (place == Place::overAFileCutShort) {
+                limit.emplace(256);
+            }
+            try {
+                if (kind == QLatin1String("pdf")) {
+                    saveResultSheetPdf(sheet, path);
+                } else {
+                    saveSessionCsv(sheet.state.session, path);
+                }
+            } catch (const ExportFailure& error) {
+                failure = error.text();
+            }
+        }
+        QVERIFY2(!failure.isEmpty(), "the export did not fail");
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+        QVERIFY2(failure.contains(QDir::toNativeSeparators(path)), qPrintable(failure));
+        QVERIFY(treeOf(dir.path()) == before);
+    }
+
+    // The date on the sheet is in the interface language, whatever the system's language is.
+    void pdfDateFollowsTheInterfaceLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("systemLocale");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("English on a Russian system") << "en"
+                                                     << "ru_RU"
+                                                     << "12/16/26";
+        QTest::newRow("Russian on an English system") << "ru"
+                                                      << "en_US"
+                                                      << "16.12.2026";
+    }
+
+    void pdfDateFollowsTheInterfaceLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, systemLocale);
+        QFETCH(QString, date);
+        QLocale::setDefault(QLocale(systemLocale));
+        QTemporaryDir dir;
+        ResultSheet sheet;
+        sheet.state = knownSession();
+        sheet.startedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 15));
+        sheet.localeCode = language;
+        const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
+        saveResultSheetPdf(sheet, pdf);
+        bool ok = false;
+        const QString text = QString::fromUtf8(
+            poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &ok));
+        if (!ok) {
+            QSKIP("poppler-utils is missing: scripts/install-deps.sh installs it");
+        }
+        QVERIFY2(text.contains(date), qPrintable(text));
+    }
+
     // A long session flows over several pages, each series whole or cut into blocks that fit.
     void longSessionTakesSeveralPages() {
         QTemporaryDir dir;
@@ -125,7 +354,7 @@ private Q_SLOTS:
             test::knownSessionStates(test::shippedCatalogue().findByUuid(test::kAirRifleUuid), 120)
                 .back();
         const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
-        QVERIFY(writeResultSheetPdf(sheet, pdf));
+        saveResultSheetPdf(sheet, pdf);
         bool ok = false;
         const QString text = QString::fromUtf8(
             poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &ok));

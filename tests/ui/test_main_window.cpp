@@ -54,9 +54,11 @@ class TestMainWindow : public QObject {
 
 private Q_SLOTS:
     // Five taps, each less than a second after the one before, save the log; a gap of a second
-    // starts the count again.
+    // starts the count again. On a fresh account, without a documents folder, the log makes it.
     void logoGestureSavesTheLog() {
         Rig rig;
+        const QString documents = QDir(rig.home()).filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir(documents).removeRecursively());
         qint64 now = 0;
         SideBarModel& sideBar = *rig.app().sideBar();
         sideBar.setClock([&now] { return now; });
@@ -80,7 +82,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(finished.count(), 1);
         const QString path = finished.first().first().toString();
-        QVERIFY(QFileInfo(path).absolutePath().startsWith(QDir(rig.home()).absolutePath()));
+        QCOMPARE(QFileInfo(path).absolutePath(), documents);
         QVERIFY(QFile::exists(path));
         QCOMPARE(rig.app().notifications()->text(), QStringLiteral("File Saved As: ") + path);
         QCOMPARE(rig.app().notifications()->actionLabel(), QStringLiteral("Show"));

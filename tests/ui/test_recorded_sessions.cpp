@@ -3,6 +3,8 @@
 // dialog, and a finished session can be deleted while the one being recorded cannot.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +43,66 @@ int journalFiles(Rig& rig) {
     return static_cast<int>(QDir(*rig.registry.get<JournalService>().folder)
                                 .entryList({QStringLiteral("*.jsonl")})
                                 .size());
+}
+
+// The first item above `item` whose object inherits `className`.
+QQuickItem* ancestorOf(QQuickItem* item, const char* className) {
+    for (QQuickItem* up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
+        if (up->inherits(className)) {
+            return up;
+        }
+    }
+    return nullptr;
+}
+
+// What Qt's own save dialog shows: its folder, the files it lists, the texts of its buttons.
+struct DialogView {
+    QString folder;
+    QStringList files;  // full paths
+    QStringList buttons;
+    QQuickItem* acceptButton = nullptr;
+};
+
+DialogView dialogView(Rig& rig) {
+    DialogView view;
+    QQuickItem* list = rig.item(QStringLiteral("fileDialogListView"));
+    if (!list) {
+        return view;
+    }
+    // The popup's own item holds the list, the folder bar and the buttons.
+    QQuickItem* popup = ancestorOf(list, "QQuickPopupItem");
+    // The dialog itself is a popup, the QObject parent of that item.
+    QObject* dialog = popup ? popup->parent() : nullptr;
+    view.folder = dialog ? dialog->property("currentFolder").toUrl().toLocalFile() : QString();
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->objectName().startsWith(QLatin1String("fileDialogDelegate"))) {
+            view.files << item->property("fileUrl").toUrl().toLocalFile();
+        } else if (item->inherits("QQuickAbstractButton") &&
+                   ancestorOf(item, "QQuickDialogButtonBox")) {
+            const QString text = item->property("text").toString();
+            view.buttons << text;
+            if (item->property("enabled").toBool() && text != QLatin1String("Cancel")) {
+                view.acceptButton = item;
+            }
+        }
+        for (QQuickItem* child : item->childItems()) {
+            walk(child);
+        }
+    };
+    walk(popup ? popup : list);
+    view.files.sort();
+    view.buttons.sort();
+    return view;
+}
+
+// Makes a file of a few bytes.
+void touch(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
 }
 
 }  // namespace
@@ -216,6 +278,84 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionSheet")));
         QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionRow1")));
         QVERIFY(rig.item(QStringLiteral("recordedSessionRow0")));
+    }
+
+    // On a fresh account there is no documents folder. The save dialog then makes it and opens
+    // on it, lists its files through the kind's filter (not the program's working folder, not
+    // every file), offers "Save", and the export lands there.
+    void saveDialogOnAFreshAccount() {
+        // The program runs in a folder of its own, holding what the dialog must not list.
+        QTemporaryDir working;
+        touch(working.filePath(QStringLiteral("screen.png")));
+        touch(working.filePath(QStringLiteral("elsewhere.pdf")));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+        Rig rig;
+        const QString documents = QDir(rig.home()).filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir(documents).removeRecursively());
+        uitest::SimulatedTarget target(rig);
+        target.fire(0.5, 0.5);
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("resultsRow")));
+        rig.settleSheets();
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow0")));
+        rig.click(rig.item(QStringLiteral("recordedSessionRow0")));
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionSheet")));
+        rig.settleSheets();
+        QQuickItem* sheet = rig.item(QStringLiteral("recordedSessionSheet"));
+        QVERIFY(sheet);
+        auto* dialog = sheet->findChild<QObject*>(QStringLiteral("saveDialog"));
+        QVERIFY(dialog);
+
+        QString written;
+        const auto exportThrough = [&](const QString& kind, const QStringList& listed) {
+            rig.click(rig.item(QStringLiteral("export%1Button").arg(kind)));
+            QTRY_VERIFY(dialog->property("visible").toBool());
+            QVERIFY(QFileInfo(documents).isDir());
+            QTRY_COMPARE(dialogView(rig).files, listed);
+            const DialogView view = dialogView(rig);
+            QCOMPARE(view.folder, documents);
+            QCOMPARE(view.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")}));
+            const QString file = dialog->property("selectedFile").toUrl().toLocalFile();
+            QCOMPARE(QFileInfo(file).absolutePath(), documents);
+            QVERIFY(file.endsWith(QLatin1Char('.') + kind.toLower()));
+            rig.click(view.acceptButton);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QTRY_VERIFY(rig.visibleTexts().join(QLatin1Char('\n')).contains(file));
+            QVERIFY(QFile::exists(file));
+            written = file;
+        };
+
+        // The folder is made, empty.
+        exportThrough(QStringLiteral("Pdf"), {});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const QString pdf = written;
+        // With the PDF, a picture and a table in it: each dialog lists its own kind alone.
+        touch(QDir(documents).filePath(QStringLiteral("target.png")));
+        touch(QDir(documents).filePath(QStringLiteral("older.csv")));
+        exportThrough(QStringLiteral("Csv"),
+                      {QDir(documents).filePath(QStringLiteral("older.csv"))});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        exportThrough(QStringLiteral("Pdf"), {pdf});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // An export that fails says why: here into a "folder" that is a file.
+        auto* sessions =
+            qvariant_cast<RecordedSessionsModel*>(sheet->property("recordedSessions"));
+        QVERIFY(sessions);
+        const QString blocked = QDir(documents).filePath(QStringLiteral("older.csv/result.pdf"));
+        sessions->exportPdf(0, QUrl::fromLocalFile(blocked));
+        QTRY_VERIFY(rig.visibleTexts().contains(QStringLiteral("Error: Cannot write ") + blocked +
+                                                QStringLiteral(": Not a directory")));
     }
 };
 

@@ -35,6 +35,11 @@ public:
         .arg(osName, osVersion, platform);
 }
 
+// The folder that files are saved into (exports, the diagnostics log): the documents folder,
+// made when it is missing, as it is on a fresh account or a kiosk; the home folder when there
+// is no documents folder and it cannot be made; empty when neither is there.
+[[nodiscard]] QString saveFolder(const QString& documents);
+
 // The services of the platform the program was built for.
 [[nodiscard]] std::unique_ptr<PlatformServices> createPlatformServices();
 

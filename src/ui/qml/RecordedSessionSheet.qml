@@ -94,8 +94,12 @@ FocusScope {
         GroupSheet {}
     }
 
+    // The suggested folder exists by now (made when missing): Qt's own dialog lists a folder
+    // that does not exist as the program's working folder, unfiltered. The folder is set before
+    // the file, whose folder the dialog then opens on.
     function saveAs(kind) {
         saveDialog.kind = kind
+        saveDialog.currentFolder = recordedSessions.suggestedFolder()
         saveDialog.selectedFile = recordedSessions.suggestedFile(index, kind)
         saveDialog.open()
     }
@@ -105,9 +109,10 @@ FocusScope {
         objectName: "saveDialog"
         property string kind
         fileMode: FileDialog.SaveFile
+        // Qt 6.4's own dialog says "Open" in every mode unless told otherwise.
+        acceptLabel: qsTr("Save")
         title: kind === "pdf" ? qsTr("Save as PDF") : qsTr("Save as CSV")
         nameFilters: kind === "pdf" ? [qsTr("PDF files (*.pdf)")] : [qsTr("CSV files (*.csv)")]
-        currentFolder: recorded.recordedSessions ? recorded.recordedSessions.suggestedFolder() : ""
         // The sheet takes the keys back (Esc closes it) once the dialog is gone.
         onRejected: recorded.forceActiveFocus()
         onAccepted: {

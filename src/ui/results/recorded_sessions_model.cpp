@@ -7,11 +7,11 @@
 #include <QQmlEngine>
 
 #include "core/logging.h"
+#include "session/number_format.h"
 #include "session/session_model.h"
 #include "settings/app_texts.h"
 #include "targets/catalogue.h"
 #include "ui/notification_model.h"
-#include "ui/shooting/number_format.h"
 #include "ui/shooting/shot_list_model.h"
 
 namespace tavik {
@@ -431,7 +431,7 @@ QCoro::Task<void> RecordedSessionsModel::doExport(JournalEntry entry, QString pa
     const QPointer<RecordedSessionsModel> self(this);
     begin(Work::exporting);
     const RecordedSessions::Exported exported =
-        co_await m_service->exportSession(std::move(entry), path, kind);
+        co_await m_service->exportSession(std::move(entry), path, kind, m_texts.localeCode());
     if (!self) {
         co_return;
     }

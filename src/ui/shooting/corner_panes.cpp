@@ -1,7 +1,7 @@
 #include "ui/shooting/corner_panes.h"
 
+#include "session/number_format.h"
 #include "settings/app_texts.h"
-#include "ui/shooting/number_format.h"
 
 namespace tavik {
 

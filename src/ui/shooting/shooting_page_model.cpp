@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "session/session_rules.h"
 #include "settings/app_texts.h"
 #include "targets/catalogue.h"
 #include "ui/shooting/shooting_page_rules.h"

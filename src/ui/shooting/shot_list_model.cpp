@@ -7,8 +7,9 @@
 
 #include "results/group_figures.h"
 #include "results/result_texts.h"
+#include "session/number_format.h"
+#include "session/session_rules.h"
 #include "settings/app_texts.h"
-#include "ui/shooting/number_format.h"
 #include "ui/shooting/shooting_page_rules.h"
 #include "ui/shooting/shooting_texts.h"
 #include "ui/shooting/shot_list_rules.h"

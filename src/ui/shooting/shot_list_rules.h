@@ -12,8 +12,8 @@
 
 namespace tavik {
 
-// The shot list panel's rules: block heights, following the focus, the match summary's counts
-// and rest heights, and the header bar's texts.
+// The shot list panel's rules: block heights, following the focus, the match summary's rest
+// heights, and the header bar's texts.
 
 // Heights in pixels of the parts of a series block.
 namespace shot_list_layout {
@@ -80,12 +80,6 @@ struct PinnedHeaders {
 };
 [[nodiscard]] std::optional<PinnedHeaders> pinnedHeaders(const SeriesList& series, double offset);
 
-// The match summary's series count: the match series of the session, except that a session
-// whose only match series has no shots yet counts 0.
-[[nodiscard]] std::int64_t matchSeriesCount(const Session& session);
-// The shots of the match aggregate (0 before the match).
-[[nodiscard]] std::int64_t matchShotCount(const Session& session);
-
 // The heights the match summary rests at: S0 (closed), S1 (one line), S2 (with the totals
 // row), S3 (with the small target).
 enum class SummaryRest { s0, s1, s2, s3 };
@@ -105,9 +99,5 @@ enum class SummaryRest { s0, s1, s2, s3 };
 // The title opens the practice menu, except for a lane of a lane server, whose server sets the
 // target.
 [[nodiscard]] bool headerTitleTappable(const std::optional<TavikDeviceInfo>& device);
-// The shooter's number and name joined by a blank, or whichever is there (an empty name counts
-// as none); empty without either.
-[[nodiscard]] QString shooterLabel(const std::optional<QString>& name,
-                                   const std::optional<std::int64_t>& number);
 
 }  // namespace tavik

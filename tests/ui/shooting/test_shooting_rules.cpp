@@ -2,16 +2,15 @@
 #include <QtTest>
 #include <limits>
 
+#include "session/session_fixture.h"
 #include "settings/app_texts.h"
 #include "ui/header_layout.h"
 #include "ui/shooting/corner_panes.h"
-#include "ui/shooting/number_format.h"
-#include "ui/shooting/shooting_fixture.h"
 #include "ui/shooting/shooting_page_rules.h"
 #include "ui/shooting/shot_list_rules.h"
 
 using namespace tavik;
-using namespace shooting_fixture;
+using namespace session_fixture;
 
 using OptionalDevice = std::optional<TavikDeviceInfo>;
 // A device record as a table column (std::optional itself would need ordering for Qt's
@@ -142,50 +141,6 @@ private Q_SLOTS:
     void initTestCase() {
         // Numbers must not follow the system's language (no decimal comma, no groups).
         QLocale::setDefault(QLocale(QLocale::Russian));
-    }
-
-    void numberTexts_data() {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("oneDecimal");
-        QTest::addColumn<QString>("integer");
-        QTest::addColumn<QString>("shotScore");
-
-        QTest::newRow("delivered 9.96 rounds up, floors down") << 9.96 << "10.0"
-                                                               << "9"
-                                                               << "9.96";
-        QTest::newRow("whole score keeps a fraction") << 9.0 << "9.0"
-                                                      << "9"
-                                                      << "9.0";
-        QTest::newRow("10.4") << 10.4 << "10.4"
-                              << "10"
-                              << "10.4";
-        QTest::newRow("top score") << 10.9 << "10.9"
-                                   << "10"
-                                   << "10.9";
-        QTest::newRow("zero") << 0.0 << "0.0"
-                              << "0"
-                              << "0.0";
-        QTest::newRow("0.05 is a little above in binary") << 0.05 << "0.1"
-                                                          << "0"
-                                                          << "0.05";
-        QTest::newRow("a third") << 1.0 / 3.0 << "0.3"
-                                 << "0"
-                                 << "0.3333333333333333";
-        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.3"
-                                   << "0"
-                                   << "0.30000000000000004";
-        QTest::newRow("large, no group separator") << 1234567.25 << "1234567.3"
-                                                   << "1234567"
-                                                   << "1234567.25";
-    }
-    void numberTexts() {
-        QFETCH(double, value);
-        QFETCH(QString, oneDecimal);
-        QFETCH(QString, integer);
-        QFETCH(QString, shotScore);
-        QCOMPARE(oneDecimalText(value), oneDecimal);
-        QCOMPARE(integerScoreText(value), integer);
-        QCOMPARE(shotScoreText(value), shotScore);
     }
 
     void derivedItemsFollowTheFocus() {
@@ -485,20 +440,6 @@ private Q_SLOTS:
         QVERIFY(!scrollToShot(state.session.series, stranger, {500, 0, 0, 0, 1000}));
     }
 
-    void matchCounts() {
-        QCOMPARE(matchSeriesCount(sighting().session), 0);
-        const SessionState justStarted = started(fireAll(sighting(), {9.0}));
-        QCOMPARE(matchSeriesCount(justStarted.session), 0);
-        QCOMPARE(matchShotCount(justStarted.session), 0);
-        const SessionState first = fire(justStarted, 9.0);
-        QCOMPARE(matchSeriesCount(first.session), 1);
-        QCOMPARE(matchShotCount(first.session), 1);
-        QCOMPARE(matchSeriesCount(matchInProgress().session), 2);
-        QCOMPARE(matchShotCount(matchInProgress().session), 4);
-        // A second start opens another empty series next to an empty one: both count.
-        QCOMPARE(matchSeriesCount(started(justStarted).session), 2);
-    }
-
     void summaryRests_data() {
         QTest::addColumn<SummaryRest>("rest");
         QTest::addColumn<double>("inset");
@@ -557,32 +498,6 @@ private Q_SLOTS:
         QFETCH(bool, tappable);
         QCOMPARE(tavik::headerTitle(device.info, *makeTarget(), language), title);
         QCOMPARE(headerTitleTappable(device.info), tappable);
-    }
-
-    void shooterLabel_data() {
-        QTest::addColumn<std::optional<QString>>("name");
-        QTest::addColumn<std::optional<qint64>>("number");
-        QTest::addColumn<QString>("label");
-
-        QTest::newRow("both") << std::optional<QString>("Anna Berg") << std::optional<qint64>(12)
-                              << "12 Anna Berg";
-        QTest::newRow("number only")
-            << std::optional<QString>() << std::optional<qint64>(12) << "12";
-        QTest::newRow("name only")
-            << std::optional<QString>("Anna Berg") << std::optional<qint64>() << "Anna Berg";
-        QTest::newRow("empty name counts as none")
-            << std::optional<QString>("") << std::optional<qint64>(7) << "7";
-        QTest::newRow("neither") << std::optional<QString>() << std::optional<qint64>() << "";
-    }
-    void shooterLabel() {
-        QFETCH(std::optional<QString>, name);
-        QFETCH(std::optional<qint64>, number);
-        QFETCH(QString, label);
-        std::optional<std::int64_t> n;
-        if (number) {
-            n = *number;
-        }
-        QCOMPARE(tavik::shooterLabel(name, n), label);
     }
 };
 

@@ -3,14 +3,14 @@
 #include <QtTest>
 #include <set>
 
+#include "session/session_fixture.h"
 #include "settings/app_texts.h"
-#include "ui/shooting/shooting_fixture.h"
 #include "ui/shooting/shooting_page_model.h"
 #include "ui/shooting/shot_list_model.h"
 #include "ui/shooting/shot_list_rules.h"
 
 using namespace tavik;
-using namespace shooting_fixture;
+using namespace session_fixture;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/shooting/number_format.h"
+#include "session/number_format.h"
 
 #include <QLocale>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 namespace tavik {
 
-// How the shooting page and the shot list write numbers.
+// How the shooting screen and the printed result sheet write numbers.
 
 // Exactly one digit after the point, rounded to the nearest tenth from the exact value of the
 // double (a delivered 9.96 reads "10.0"): scores in decimal mode and decimal sums.

@@ -6,8 +6,9 @@
 
 #include "session/session_model.h"
 
-// Sessions built with the session operations, for the shooting page's tests.
-namespace shooting_fixture {
+// Sessions built with the session operations, for the tests of the session's rules and of the
+// shooting page.
+namespace session_fixture {
 
 using namespace tavik;
 
@@ -60,4 +61,4 @@ inline SessionState matchInProgress() {
     return fireAll(state, {9.96, 8.5, 10.1, 7.0});
 }
 
-}  // namespace shooting_fixture
+}  // namespace session_fixture
