@@ -238,14 +238,15 @@ private Q_SLOTS:
         rig.settleSheets();
         rig.click(rig.item(QStringLiteral("resultsRow")));
         rig.settleSheets();
-        QTRY_VERIFY(rig.item(QStringLiteral("historyRow2")));
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow2")));
+        QTRY_VERIFY(!rig.item(QStringLiteral("busyLine"))->property("running").toBool());
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         rig.nextFrame();
-        save(rig.grab(), QStringLiteral("history-%1-%2.png").arg(theme, locale));
-        rig.click(rig.item(QStringLiteral("historyRow1")));
+        save(rig.grab(), QStringLiteral("recorded-sessions-%1-%2.png").arg(theme, locale));
+        rig.click(rig.item(QStringLiteral("recordedSessionRow1")));
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionSheet")));
         rig.settleSheets();
-        QVERIFY(rig.item(QStringLiteral("recordedSessionSheet")));
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         QTest::qWait(500);  // the list's scroll to the last shot
         save(rig.grab(), QStringLiteral("recorded-%1-%2.png").arg(theme, locale));
