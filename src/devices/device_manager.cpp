@@ -53,6 +53,17 @@ QCoro::Task<void> closeWithin(TavikDevicePtr device, std::chrono::milliseconds l
     }
 }
 
+std::optional<Endpoint> endpointOfRecord(const TavikDeviceInfo& record) {
+    if (const std::optional<TavikIpDeviceInfo> device = asIpDeviceInfo(record)) {
+        return endpointOf(*device);
+    }
+    return std::nullopt;
+}
+
+QString endpointText(const Endpoint& endpoint) {
+    return endpoint.address.toString() + QLatin1Char(':') + QString::number(endpoint.port);
+}
+
 }  // namespace
 
 DeviceManager::DeviceManager(PreferencesStore& preferences, DiscoveryAggregator& discovery,
@@ -152,13 +163,29 @@ void DeviceManager::onLookUpList(const DeviceInfoList& list) {
         trace("Waiting while busy: " + name);
         return;
     }
-    // A lane is listed through its server: connect to the stored lane, not to the server.
-    const bool laneOfServer = std::holds_alternative<ServerDeviceInfo>(*found) &&
-                              std::holds_alternative<SecondaryEtDeviceInfo>(*current);
-    TavikDeviceInfo record = laneOfServer ? *current : *found;
-    // After a failed attempt the next one waits; lists that come meanwhile only update what
-    // the wait's end looks at.
-    if (const auto delay = retryDelay(); delay.count() > 0 && !m_lookUp->backOffOver) {
+    TavikDeviceInfo record = *found;
+    Remember remember = Remember::beforeConnecting;
+    // A lane is listed through its server: connect to the lane, not to the server, and where
+    // the server is announced now. A server that restarted may listen on another port or
+    // address; its old endpoint would be knocked at for ever.
+    const auto* server = std::get_if<ServerDeviceInfo>(&*found);
+    const auto* lane = std::get_if<SecondaryEtDeviceInfo>(&*current);
+    if (server && lane) {
+        SecondaryEtDeviceInfo followed = *lane;
+        if (server->endpoint != lane->endpoint) {
+            trace("Lane server " + name + " is at " + endpointText(server->endpoint) + ", not at " +
+                  endpointText(lane->endpoint));
+            followed.endpoint = server->endpoint;
+        }
+        record = followed;
+        remember = Remember::onceUp;
+    }
+    // After a failed attempt the next one at the same endpoint waits; lists that come
+    // meanwhile only update what the wait's end looks at. The current record is the one last
+    // tried, so a device listed elsewhere goes at once.
+    const bool elsewhere = endpointOfRecord(record) != endpointOfRecord(*current);
+    if (const auto delay = retryDelay();
+        delay.count() > 0 && !m_lookUp->backOffOver && !elsewhere) {
         if (!m_retryTimer.isActive()) {
             trace("Retrying " + name + " in " + QString::number(delay.count()) + " ms");
             m_retryTimer.start(delay);
@@ -167,7 +194,7 @@ void DeviceManager::onLookUpList(const DeviceInfoList& list) {
     }
     cancelLookUp();
     forget();
-    reconnect(std::move(record));
+    reconnect(std::move(record), remember);
 }
 
 void DeviceManager::onBackOffOver() {
@@ -178,10 +205,10 @@ void DeviceManager::onBackOffOver() {
     }
 }
 
-QCoro::Task<void> DeviceManager::reconnect(TavikDeviceInfo record) {
+QCoro::Task<void> DeviceManager::reconnect(TavikDeviceInfo record, Remember remember) {
     const QString name = nameOf(record);
     try {
-        co_await connectRecord(std::move(record));
+        co_await connectRecord(std::move(record), remember);
     } catch (const std::exception& failure) {
         qCDebug(lcDevices).noquote()
             << "Reconnecting to " + name + " failed: " + QString::fromUtf8(failure.what());
@@ -220,7 +247,7 @@ QCoro::Task<void> DeviceManager::rememberRecord(const TavikDeviceInfo& record) {
     }
 }
 
-QCoro::Task<void> DeviceManager::connectRecord(TavikDeviceInfo record) {
+QCoro::Task<void> DeviceManager::connectRecord(TavikDeviceInfo record, Remember remember) {
     QPointer<DeviceManager> self(this);
     cancelLookUp();
     if (!asIpDeviceInfo(record)) {
@@ -238,12 +265,15 @@ QCoro::Task<void> DeviceManager::connectRecord(TavikDeviceInfo record) {
         }
     }
 
-    co_await rememberRecord(record);
-    if (!self) {
-        co_return;
+    if (remember == Remember::beforeConnecting) {
+        co_await rememberRecord(record);
+        if (!self) {
+            co_return;
+        }
     }
     // A look-up started by the old device's end while we waited must not take over.
     cancelLookUp();
+    const int disconnects = m_disconnects;
 
     const TavikDevice* raw = device.get();
     m_deviceSubscriptions.push_back(device->statusStream().observe(
@@ -274,6 +304,12 @@ QCoro::Task<void> DeviceManager::connectRecord(TavikDeviceInfo record) {
     if (failed) {
         co_await device->disconnect();
         std::rethrow_exception(failed);
+    }
+    const bool up = device->status() == DeviceStatus::connectedNotReady ||
+                    device->status() == DeviceStatus::ready;
+    if (remember == Remember::onceUp && up && self && isCurrent(device.get()) &&
+        m_disconnects == disconnects) {
+        co_await rememberRecord(record);
     }
 }
 
@@ -330,6 +366,7 @@ QCoro::Task<void> DeviceManager::disconnect() {
     // A reconnection waiting for its back-off must not start while the user disconnects.
     cancelLookUp();
     m_failedAttempts = 0;
+    ++m_disconnects;
     try {
         co_await m_preferences.remove(PreferenceKeys::lastDevice);
     } catch (const PreferencesWriteFailure& failure) {

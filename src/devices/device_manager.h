@@ -28,6 +28,10 @@ class PreferencesStore;
 // first, and forwards the current device's shots and session control events on streams of
 // its own, so that their listeners never follow device changes.
 //
+// A lane is looked up through its lane server and connected at the endpoint the server is
+// announced at now: a server that restarted on another port or address is followed there, and
+// the lane's record is remembered with that endpoint once the lane is registered.
+//
 // Everything runs on the event loop; ordering comes from awaiting. The look-up is cancelled
 // before every connection, so at most one reconnection runs at a time.
 class DeviceManager : public QObject, public DeviceEventSource {
@@ -39,7 +43,8 @@ public:
     // After a connection attempt that did not reach ready, the look-up waits before the next
     // one: this long after the first failure, twice as long after each further one, at most
     // kLongestRetryDelay. A device reaching ready, or the user's own connect or disconnect,
-    // starts the count afresh.
+    // starts the count afresh. A device listed at another endpoint than the one that failed
+    // is tried at once: that is news, not a retry.
     static constexpr std::chrono::milliseconds kFirstRetryDelay{500};
     static constexpr std::chrono::milliseconds kLongestRetryDelay{5000};
 
@@ -93,10 +98,17 @@ private:
     void cancelLookUp();
     void onLookUpList(const DeviceInfoList& list);
     void onBackOffOver();
+    // When a connection writes its record under "lastDevice": before it connects (the user's
+    // choice, a target found again), or only once it is up (a lane connected again through
+    // its server, which may be announced elsewhere than stored: an endpoint where nothing
+    // answers must not replace the stored one).
+    enum class Remember { beforeConnecting, onceUp };
+
     // Fire and forget: the look-up's connection logs its own failure.
-    QCoro::Task<void> reconnect(TavikDeviceInfo record);
+    QCoro::Task<void> reconnect(TavikDeviceInfo record, Remember remember);
     // connectToDevice without touching the back-off: the look-up's attempts go through here.
-    QCoro::Task<void> connectRecord(TavikDeviceInfo record);
+    QCoro::Task<void> connectRecord(TavikDeviceInfo record,
+                                    Remember remember = Remember::beforeConnecting);
     QCoro::Task<void> rememberRecord(const TavikDeviceInfo& record);
     void forget();
     void forwardStatus(const TavikDevice* device, DeviceStatus status);
@@ -118,6 +130,9 @@ private:
     // Connection attempts in a row that ended disconnected without reaching ready.
     int m_failedAttempts = 0;
     bool m_currentReachedReady = false;
+    // Disconnects begun so far: a record remembered once its device is up is not written
+    // after a disconnect that began meanwhile (which removed it).
+    int m_disconnects = 0;
     QTimer m_retryTimer;
 };
 

@@ -315,13 +315,22 @@ void MdnsBrowser::processDatagram(const QByteArray& datagram) {
             }
         }
     }
-    // Addresses only of hosts that some instance points at.
+    // Addresses only of hosts that some instance points at. A goodbye of an address counts
+    // also when the same packet's goodbye took the instance: else the address stays cached and
+    // comes first when the host announces itself again at another address.
     for (const DnsRecord& r : records) {
         const auto* address = std::get_if<QHostAddress>(&r.data);
         if (r.type != dns::kTypeA || !address) {
             continue;
         }
         const QString hostKey = r.name.key();
+        const auto sameAddress = [address](const HostAddress& h) { return h.address == *address; };
+        if (r.ttl == 0) {
+            if (auto cached = m_hosts.find(hostKey); cached != m_hosts.end()) {
+                std::erase_if(cached->second, sameAddress);
+            }
+            continue;
+        }
         bool wanted = false;
         for (const auto& browse : browses) {
             for (const auto& [key, instance] : browse->instances) {
@@ -332,13 +341,8 @@ void MdnsBrowser::processDatagram(const QByteArray& datagram) {
             continue;
         }
         auto& list = m_hosts[hostKey];
-        auto it = std::find_if(list.begin(), list.end(),
-                               [address](const HostAddress& h) { return h.address == *address; });
-        if (r.ttl == 0) {
-            if (it != list.end()) {
-                list.erase(it);
-            }
-        } else if (it != list.end()) {
+        auto it = std::find_if(list.begin(), list.end(), sameAddress);
+        if (it != list.end()) {
             it->tracked = tracked(r);
         } else if (r.cacheFlush) {
             // A unique record: the announced set replaces what was cached more than

@@ -41,6 +41,16 @@ QString textOf(const TavikDeviceInfo& info) {
     return deviceInfoToJsonText(info);
 }
 
+// A loopback port that nothing listens on: connections to it are refused.
+quint16 refusingPort() {
+    QTcpServer probe;
+    return probe.listen(test::kLoopback) ? probe.serverPort() : 0;
+}
+
+ServerDeviceInfo serverAt(const SecondaryEtDeviceInfo& lane, quint16 port) {
+    return ServerDeviceInfo{lane.name, Endpoint{test::kLoopback, port}};
+}
+
 // A manager over one hand-set discovery source, isolated preferences and diagnostics.
 struct Rig {
     Rig()
@@ -152,6 +162,70 @@ private Q_SLOTS:
         QCOMPARE(rig.manager.currentInfo().value(), std::optional<TavikDeviceInfo>(lane));
         QCOMPARE(server.registeredCount(3), 1);
         QCOMPARE(rig.lastDevice(), textOf(lane));
+    }
+
+    // The server of a stored lane is listed at another endpoint, as after a restart on a port
+    // assigned at its start: the lane is connected there, and its record replaces the stored
+    // one once the lane is registered; an endpoint that refuses replaces nothing. Whatever
+    // took the stored port meanwhile is never knocked at.
+    void storedLaneFollowsItsServerToAnotherEndpoint() {
+        QTcpServer stale;
+        QVERIFY(stale.listen(test::kLoopback));
+        int knocks = 0;
+        QObject::connect(&stale, &QTcpServer::newConnection, [&knocks] { ++knocks; });
+        sim::LaneServerSimulator server(
+            {sim::SimLane{3, {sim::SimLaneDevice{QStringLiteral("T3")}}}});
+        QVERIFY(server.listen(test::kLoopback));
+        const quint16 refusing = refusingPort();
+        QVERIFY(refusing != 0);
+        const SecondaryEtDeviceInfo stored = test::laneRecord(stale.serverPort(), 3);
+        Rig rig;
+        rig.storeLastDevice(textOf(stored));
+        rig.manager.restoreLastDevice();
+
+        // Two refusals there: the second attempt is a retry of that endpoint, no longer news.
+        rig.source.publish({serverAt(stored, refusing)});
+        QTRY_VERIFY(rig.manager.retryDelay() >= 2 * DeviceManager::kFirstRetryDelay);
+        QCOMPARE(rig.manager.currentInfo().value(),
+                 std::optional<TavikDeviceInfo>(test::laneRecord(refusing, 3)));
+        QCOMPARE(rig.lastDevice(), textOf(stored));
+
+        rig.source.publish({serverAt(stored, server.serverPort())});
+        QTRY_COMPARE(rig.manager.status().value(), S::ready);
+        const SecondaryEtDeviceInfo moved = test::laneRecord(server.serverPort(), 3);
+        QCOMPARE(rig.manager.currentInfo().value(), std::optional<TavikDeviceInfo>(moved));
+        QTRY_COMPARE(rig.lastDevice(), textOf(moved));
+        QCOMPARE(server.registeredCount(3), 1);
+        QCOMPARE(knocks, 0);
+    }
+
+    // After a refusal the look-up waits before it tries the same endpoint again; the server
+    // listed at another endpoint is tried at once.
+    void serverListedElsewhereIsTriedWithoutWaiting() {
+        test::LogCapture logs;
+        sim::LaneServerSimulator server(
+            {sim::SimLane{3, {sim::SimLaneDevice{QStringLiteral("T3")}}}});
+        QVERIFY(server.listen(test::kLoopback));
+        const SecondaryEtDeviceInfo lane = test::laneRecord(refusingPort(), 3);
+        Rig rig;
+        rig.source.publish({serverAt(lane, lane.endpoint.port)});
+        QVERIFY(resultOf(rig.manager.connectToDevice(lane)) != QStringLiteral("ok"));
+        // Each list reaches the look-up on the next turn of the event loop; no timer runs
+        // between these steps, so the back-off cannot end in between.
+        QCoreApplication::sendPostedEvents(&rig.manager, QEvent::MetaCall);
+        QVERIFY(rig.manager.isLookingUp());
+        QCOMPARE(logs.countStartingWith(QStringLiteral("Retrying ")), 1);
+        rig.source.publish(
+            {ServerDeviceInfo{QStringLiteral("Other"), {}}, serverAt(lane, lane.endpoint.port)});
+        QCoreApplication::sendPostedEvents(&rig.manager, QEvent::MetaCall);
+        QVERIFY(rig.manager.isLookingUp());
+
+        rig.source.publish({serverAt(lane, server.serverPort())});
+        QCoreApplication::sendPostedEvents(&rig.manager, QEvent::MetaCall);
+        QVERIFY(!rig.manager.isLookingUp());
+        QTRY_COMPARE(rig.manager.status().value(), S::ready);
+        QCOMPARE(logs.countStartingWith(QStringLiteral("Retrying ")), 1);
+        QTRY_COMPARE(rig.lastDevice(), textOf(test::laneRecord(server.serverPort(), 3)));
     }
 
     void lanServerRecordIsRefusedBeforeAnythingChanges() {
@@ -291,13 +365,8 @@ private Q_SLOTS:
     void refusingTargetIsRetriedWithGrowingDelays() {
         test::LogCapture logs;
         Rig rig;
-        quint16 refusingPort = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(test::kLoopback));
-            refusingPort = probe.serverPort();
-        }
-        const IpDeviceInfo refusing = test::targetRecord(refusingPort);
+        const IpDeviceInfo refusing = test::targetRecord(refusingPort());
+        QVERIFY(refusing.port != 0);
         rig.source.publish({refusing});
         QElapsedTimer clock;
         clock.start();

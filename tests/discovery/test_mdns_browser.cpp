@@ -74,6 +74,7 @@ private Q_SLOTS:
     void resolvesAvahiAnnouncementAndGoodbye();
     void asksForWhatIsMissing();
     void reportsChangesOnceAndIgnoresOtherTypes();
+    void hostBackAtAnotherAddressIsFoundThereOnly();
     void queriesBackOffAndStopWithTheBrowse();
     void recordsExpire();
     void refusesBadServiceType();
@@ -159,6 +160,20 @@ void TestMdnsBrowser::reportsChangesOnceAndIgnoresOtherTypes() {
     h.browser->processDatagram(response({a(0), a(0, "10.9.0.8")}));
     QCOMPARE(h.events.size(), 4);
     QCOMPARE(h.events[3].kind, MdnsServiceEvent::Kind::lost);
+}
+
+// A responder says goodbye for all its records and announces itself again at once, its host
+// on a new address: the old address went with the goodbye.
+void TestMdnsBrowser::hostBackAtAnotherAddressIsFoundThereOnly() {
+    Harness h;
+    h.browser->processDatagram(response({ptr(4500), srv(120), a(120)}));
+    h.browser->processDatagram(response({ptr(0), srv(0), a(0)}));
+    QCOMPARE(h.events.size(), 2);
+    QCOMPARE(h.events[1].kind, MdnsServiceEvent::Kind::lost);
+    h.browser->processDatagram(response({ptr(4500), srv(120), a(120, "10.9.0.7")}));
+    QCOMPARE(h.events.size(), 3);
+    QCOMPARE(h.events[2].kind, MdnsServiceEvent::Kind::found);
+    QCOMPARE(*h.events[2].service.addresses, QList<QHostAddress>{QHostAddress("10.9.0.7")});
 }
 
 void TestMdnsBrowser::queriesBackOffAndStopWithTheBrowse() {

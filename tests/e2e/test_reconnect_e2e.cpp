@@ -1,10 +1,13 @@
 // Reconnection faults across namespaces: the program's services in namespace "a", the
 // simulated devices in namespace "b". A target that never completes the handshake is let go
 // and tried again; a target that comes back on a new address while the search keeps running
-// is found there; a lane device takes only the messages of its own lane.
+// is found there; a lane server that comes back on another port or address is followed there;
+// a lane device takes only the messages of its own lane.
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "devices/device_fixtures.h"
 #include "netns_fixture.h"
@@ -25,6 +28,39 @@ constexpr quint16 kTcpPort = 1470;
 constexpr quint16 kMovedTcpPort = 1480;
 constexpr quint16 kUdpPort = 1471;
 constexpr quint16 kLanePort = 4100;
+constexpr int kLane = 2;
+
+QString laneServerName() {
+    return QStringLiteral("Range Lane Server %1").arg(QCoreApplication::applicationPid());
+}
+
+// The device manager's connection attempts, by endpoint, in order: an attempt makes its
+// record current, then reports connecting.
+struct AttemptLog {
+    explicit AttemptLog(DeviceManager& devices)
+        : subscription(devices.status().observe([this, &devices](DeviceStatus status) {
+              const std::optional<TavikDeviceInfo>& current = devices.currentInfo().value();
+              if (status == DeviceStatus::connecting && current) {
+                  if (const auto device = asIpDeviceInfo(*current)) {
+                      endpoints.append(endpointOf(*device));
+                  }
+              }
+          })) {}
+    QList<Endpoint> endpoints;
+    Subscription subscription;
+};
+
+// A scored shot on the lane; how many connections the server sent it to.
+int fireLaneShot(SimHost& sim, std::int64_t index, std::int64_t integerPart) {
+    return sim.get<int>([&](SimSide& side) {
+        sim::SimLaneShot shot;
+        shot.index = index;
+        shot.time = 100 * (index + 1);
+        shot.integerPart = integerPart;
+        shot.decimalPart = 4;
+        return side.laneServer->sendShot(kLane, shot);
+    });
+}
 
 IpDeviceInfo storedTarget(const QString& host) {
     IpDeviceInfo info = test::targetRecord(kTcpPort, kUdpPort, kSerial);
@@ -94,11 +130,16 @@ private Q_SLOTS:
 
     void targetThatNeverAnswersTheHandshakeIsLetGoAndTriedAgain();
     void targetBackOnANewAddressIsFoundThere();
+    void laneServerBackElsewhereIsFollowed_data();
+    void laneServerBackElsewhereIsFollowed();
     void laneDeviceTakesOnlyItsOwnLane();
 
 private:
     // The target on address:tcpPort and its search answer naming them, in namespace "b".
     void startTarget(const QString& address, quint16 tcpPort, sim::Fault fault = sim::Fault{});
+    // A lane server with lane kLane (its target connected) on address:port (0: a free port),
+    // announced by multicast DNS on b's end of the link; its port, or 0 when it cannot start.
+    quint16 startLaneServer(const QString& address, quint16 port);
 
     std::unique_ptr<e2e::NetnsPair> m_net;
     std::unique_ptr<SimHost> m_sim;
@@ -112,6 +153,25 @@ void TestReconnectE2e::initTestCase() {
 void TestReconnectE2e::startTarget(const QString& address, quint16 tcpPort, sim::Fault fault) {
     QVERIFY2(e2e::startSearchedTarget(*m_sim, {address, kSerial, tcpPort, kUdpPort, 0, fault}),
              "the search responder cannot listen in namespace b");
+}
+
+quint16 TestReconnectE2e::startLaneServer(const QString& address, quint16 port) {
+    const QString vethB = m_net->vethB(0);
+    return m_sim->get<quint16>([&](SimSide& side) -> quint16 {
+        side.laneServer = std::make_unique<sim::LaneServerSimulator>(std::vector<sim::SimLane>{
+            sim::SimLane{kLane, {sim::SimLaneDevice{QStringLiteral("T2")}}}});
+        if (!side.laneServer->listen(QHostAddress(address), port)) {
+            return 0;
+        }
+        sim::MdnsAnnouncement announcement;
+        announcement.instanceName = laneServerName();
+        announcement.hostName = QStringLiteral("tvklane%1").arg(QCoreApplication::applicationPid());
+        announcement.port = side.laneServer->serverPort();
+        // The interface as it is now: its address is the one announced.
+        announcement.interfaces = {QNetworkInterface::interfaceFromName(vethB)};
+        side.announcer = std::make_unique<sim::MdnsAnnouncer>(announcement);
+        return side.announcer->start() ? side.laneServer->serverPort() : 0;
+    });
 }
 
 // The target accepts the connection but never answers: the handshake times out, the device is
@@ -163,6 +223,79 @@ void TestReconnectE2e::targetBackOnANewAddressIsFoundThere() {
     QCOMPARE(connected.port, int(kMovedTcpPort));
     QCOMPARE(m_sim->get<int>([](SimSide& side) { return side.target->accessGranted(); }), 1);
     list.add(StopDeviceSearch{});
+}
+
+void TestReconnectE2e::laneServerBackElsewhereIsFollowed_data() {
+    QTest::addColumn<bool>("newAddress");
+    QTest::addColumn<bool>("newPort");
+    QTest::newRow("same endpoint") << false << false;
+    QTest::newRow("another port") << false << true;
+    QTest::newRow("another address") << true << false;
+}
+
+// The program is on a lane. The lane server stops while its announcement lingers, and comes
+// back: on the same endpoint, on a port assigned at its start, or on a new lease. Meanwhile
+// the lane is tried where the server is still announced, with the back-off between refusals;
+// once the server is announced again the program is on the same lane there by itself, the
+// session goes on, "lastDevice" names the server's new endpoint, and the old endpoint is not
+// tried again after the new one.
+void TestReconnectE2e::laneServerBackElsewhereIsFollowed() {
+    QFETCH(bool, newAddress);
+    QFETCH(bool, newPort);
+    const QString address = m_net->addressB(0);
+    QCOMPARE(startLaneServer(address, kLanePort), kLanePort);
+    Program program(*m_net, std::nullopt);
+    QTRY_VERIFY(program.session().isIdle() && program.hasSession());
+    const Endpoint old{QHostAddress(address), kLanePort};
+    program.connection().add(ConnectDevice{SecondaryEtDeviceInfo{old, kLane, laneServerName()}});
+    QTRY_VERIFY_WITH_TIMEOUT(holds<DeviceReady>(program.connection()), 10000);
+    QCOMPARE(fireLaneShot(*m_sim, 0, 9), 1);
+    QTRY_COMPARE(program.currentSession().shots.size(), std::size_t(1));
+    AttemptLog attempts(program.devices());
+
+    m_sim->call([](SimSide& side) { side.laneServer.reset(); });
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.endpoints.count(old) >= 2, 15000);
+    QVERIFY(program.devices().retryDelay() > std::chrono::milliseconds(0));
+    QVERIFY(!holds<DeviceReady>(program.connection()));
+    // The responder says goodbye as it goes.
+    m_sim->call([](SimSide& side) { side.announcer.reset(); });
+
+    const QString moved = address.left(address.lastIndexOf(u'.')) + QStringLiteral(".3");
+    std::optional<LeaseChange> lease;
+    if (newAddress) {
+        lease.emplace(*m_net, address, moved);
+        QVERIFY(lease->done());
+    }
+    const QString nowAddress = newAddress ? moved : address;
+    const quint16 nowPort = startLaneServer(nowAddress, newPort ? 0 : kLanePort);
+    QVERIFY(nowPort != 0);
+    QElapsedTimer sinceAnnounced;
+    sinceAnnounced.start();
+    const SecondaryEtDeviceInfo now{Endpoint{QHostAddress(nowAddress), nowPort}, kLane,
+                                    laneServerName()};
+    QCOMPARE(now.endpoint != old, newAddress || newPort);
+
+    QTRY_VERIFY_WITH_TIMEOUT(holds<DeviceReady>(program.connection()), 30000);
+    qInfo().noquote() << QStringLiteral("ready on the lane %1 ms after the server was announced")
+                             .arg(sinceAnnounced.elapsed());
+    QCOMPARE(program.devices().currentInfo().value(), std::optional<TavikDeviceInfo>(now));
+    QTRY_COMPARE(program.lastDevice(), deviceInfoToJsonText(now));
+    QCOMPARE(m_sim->get<int>([](SimSide& side) { return side.laneServer->registeredCount(kLane); }),
+             1);
+    const qsizetype firstThere = attempts.endpoints.indexOf(now.endpoint);
+    QVERIFY(firstThere >= 0);
+    if (now.endpoint != old) {
+        QVERIFY2(!attempts.endpoints.mid(firstThere).contains(old),
+                 qPrintable(QStringLiteral("%1 attempts, the first at the new endpoint: %2")
+                                .arg(attempts.endpoints.size())
+                                .arg(firstThere)));
+    }
+
+    // The session goes on with the shots of the server's new run.
+    QCOMPARE(fireLaneShot(*m_sim, 1, 8), 1);
+    QTRY_COMPARE(program.currentSession().shots.size(), std::size_t(2));
+    QCOMPARE(program.currentSession().shots[0].score, 9.4);
+    QCOMPARE(program.currentSession().shots[1].score, 8.4);
 }
 
 // The server writes messages of lane 5 down the connection of lane 2: a shot and a

@@ -1,9 +1,11 @@
 // The demo's devices as the demo's window finds them: the target through the search and the
-// lane server through multicast DNS, both on loopback only, with the program's own start-up.
+// lane server through multicast DNS, both on loopback only, with the program's own start-up;
+// and a lane picked in one run of the demo found again by the next.
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +101,51 @@ private Q_SLOTS:
             return state.session ? state.session->session.shots.size() : std::size_t(0);
         };
         QTRY_VERIFY_WITH_TIMEOUT(shotCount() >= 1, 15000);
+        registry.clear();
+    }
+
+    // The demo is started twice with the same preferences. In the first run a lane is picked;
+    // the second run's lane server listens on another port (the old one is taken meanwhile),
+    // and the second run is on that lane by itself, without being knocked at the old port.
+    void secondRunIsOnTheLanePickedInTheFirst() {
+        QTemporaryDir dir;
+        const QString preferences = dir.filePath(QStringLiteral("prefs.ini"));
+        const DemoConfig config = configOfThisRun();
+        Endpoint first;
+        {
+            DemoDevices devices(config);
+            devices.start();
+            ServiceRegistry registry;
+            QCoro::waitFor(startUp(registry, devices.startupOptions(preferences)));
+            DeviceListHolder& list = provideDeviceListHolder(registry);
+            list.add(StartDeviceSearch{});
+            QTRY_VERIFY_WITH_TIMEOUT(findServer(devicesOf(list.state()), config.laneServerName),
+                                     20000);
+            first = findServer(devicesOf(list.state()), config.laneServerName)->endpoint;
+            list.add(StopDeviceSearch{});
+            // What the lane sheet sends for lane 2 of that server.
+            DeviceConnectionHolder& connection = provideDeviceConnectionHolder(registry);
+            connection.add(ConnectDevice{SecondaryEtDeviceInfo{first, 2, config.laneServerName}});
+            QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<DeviceReady>(connection.state()),
+                                     10000);
+            registry.clear();
+        }
+
+        QTcpServer stale;
+        QVERIFY(stale.listen(first.address, first.port));
+        int knocks = 0;
+        QObject::connect(&stale, &QTcpServer::newConnection, [&knocks] { ++knocks; });
+        DemoDevices devices(config);
+        devices.start();
+        ServiceRegistry registry;
+        QCoro::waitFor(startUp(registry, devices.startupOptions(preferences)));
+        DeviceConnectionHolder& connection = provideDeviceConnectionHolder(registry);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<DeviceReady>(connection.state()), 20000);
+        const SecondaryEtDeviceInfo lane{
+            Endpoint{QHostAddress(QHostAddress::LocalHost), devices.laneServerPort()}, 2,
+            config.laneServerName};
+        QCOMPARE(std::get<DeviceReady>(connection.state()).info, TavikDeviceInfo(lane));
+        QCOMPARE(knocks, 0);
         registry.clear();
     }
 
