@@ -21,6 +21,13 @@ using namespace tavik::demo;
 
 namespace {
 
+// The demo's options with its recorded sessions in the test's folder, never in the data folder
+// of the user who runs the test.
+StartupOptions inFolder(StartupOptions options, const QTemporaryDir& dir) {
+    options.journalFolder = dir.filePath(QStringLiteral("journal"));
+    return options;
+}
+
 // Names of this run, so that demos running beside the test are told apart from ours.
 DemoConfig configOfThisRun() {
     DemoConfig config;
@@ -65,9 +72,8 @@ private Q_SLOTS:
         devices.start();
         QTemporaryDir dir;
         ServiceRegistry registry;
-        StartupOptions options = devices.startupOptions(dir.filePath(QStringLiteral("prefs.ini")));
-        // Recorded sessions stay in the test's folder, never in the user's data folder.
-        options.journalFolder = dir.filePath(QStringLiteral("journal"));
+        const StartupOptions options =
+            inFolder(devices.startupOptions(dir.filePath(QStringLiteral("prefs.ini"))), dir);
         QCoro::waitFor(startUp(registry, options));
 
         // What the device search sheet shows: the list holder's devices while it runs.
@@ -116,7 +122,8 @@ private Q_SLOTS:
             DemoDevices devices(config);
             devices.start();
             ServiceRegistry registry;
-            QCoro::waitFor(startUp(registry, devices.startupOptions(preferences)));
+            const StartupOptions options = inFolder(devices.startupOptions(preferences), dir);
+            QCoro::waitFor(startUp(registry, options));
             DeviceListHolder& list = provideDeviceListHolder(registry);
             list.add(StartDeviceSearch{});
             QTRY_VERIFY_WITH_TIMEOUT(findServer(devicesOf(list.state()), config.laneServerName),
@@ -138,7 +145,8 @@ private Q_SLOTS:
         DemoDevices devices(config);
         devices.start();
         ServiceRegistry registry;
-        QCoro::waitFor(startUp(registry, devices.startupOptions(preferences)));
+        const StartupOptions options = inFolder(devices.startupOptions(preferences), dir);
+        QCoro::waitFor(startUp(registry, options));
         DeviceConnectionHolder& connection = provideDeviceConnectionHolder(registry);
         QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<DeviceReady>(connection.state()), 20000);
         const SecondaryEtDeviceInfo lane{
