@@ -19,7 +19,7 @@ PACKAGES=(
   qt6-qpa-plugins
   xvfb xauth
   poppler-utils
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian appstream man-db
 )
 
 SUDO=""

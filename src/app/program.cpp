@@ -12,11 +12,12 @@ namespace tavik {
 
 namespace {
 
-// For checking an installed program where nobody closes the window: with
-// TAVIK_EXIT_AFTER_FIRST_FRAME=1 the program ends once its window has drawn its first frame,
-// with the exit code it has when that window is closed. Unset, nothing changes.
-void endAfterFirstFrameIfAsked(QQuickWindow* window) {
-    if (qEnvironmentVariableIntValue("TAVIK_EXIT_AFTER_FIRST_FRAME") != 1) {
+// Ends the program after the window's first frame where ProgramOptions or the environment
+// (TAVIK_EXIT_AFTER_FIRST_FRAME=1, read here so that every program showing the window takes
+// it) ask for it. Otherwise nothing changes.
+void endAfterFirstFrameIfAsked(QQuickWindow* window, const ProgramOptions& program) {
+    if (!program.exitAfterFirstFrame &&
+        qEnvironmentVariableIntValue("TAVIK_EXIT_AFTER_FIRST_FRAME") != 1) {
         return;
     }
     QObject::connect(
@@ -24,13 +25,13 @@ void endAfterFirstFrameIfAsked(QQuickWindow* window) {
         [] { QCoreApplication::quit(); }, Qt::SingleShotConnection);
 }
 
-int showStartupFailure(const QString& error) {
+int showStartupFailure(const QString& error, const ProgramOptions& program) {
     qCCritical(lcApp).noquote() << "Tavik Et could not start:" << error;
     StartupFailureWindow failure(error);
     if (!failure.window()) {
         return 1;
     }
-    endAfterFirstFrameIfAsked(failure.window());
+    endAfterFirstFrameIfAsked(failure.window(), program);
     failure.window()->show();
     QGuiApplication::exec();
     return 1;
@@ -49,18 +50,19 @@ QCoro::Task<QString> startUpExplained(ServiceRegistry& registry, StartupOptions 
 
 }  // namespace
 
-int runProgram(ServiceRegistry& registry, const StartupOptions& options) {
+int runProgram(ServiceRegistry& registry, const StartupOptions& options,
+               const ProgramOptions& program) {
     const QString failure = QCoro::waitFor(startUpExplained(registry, options));
     if (!failure.isEmpty()) {
-        return showStartupFailure(failure);
+        return showStartupFailure(failure, program);
     }
     std::unique_ptr<AppRoot> root;
     try {
         root = std::make_unique<AppRoot>(registry);
     } catch (const std::exception& error) {
-        return showStartupFailure(QString::fromUtf8(error.what()));
+        return showStartupFailure(QString::fromUtf8(error.what()), program);
     }
-    endAfterFirstFrameIfAsked(root->window());
+    endAfterFirstFrameIfAsked(root->window(), program);
     root->window()->show();
     return QGuiApplication::exec();
 }

@@ -1,6 +1,6 @@
-// The whole program once the application exists, ended by TAVIK_EXIT_AFTER_FIRST_FRAME after
-// its first frame as an installed program's check runs it: with the exit code the program has
-// when its window is closed.
+// The whole program once the application exists, ended after its first frame as an installed
+// program's check runs it (--exit-after-first-frame): with the exit code the program has when
+// its window is closed.
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +25,6 @@ private Q_SLOTS:
     void endsAfterTheFirstFrame() {
         QFETCH(bool, catalogueExists);
         QFETCH(int, exitCode);
-        qputenv("TAVIK_EXIT_AFTER_FIRST_FRAME", "1");
         QTemporaryDir dir;
         StartupOptions options = quietStartupOptions(dir.filePath(QStringLiteral("prefs.ini")));
         if (!catalogueExists) {
@@ -44,9 +43,8 @@ private Q_SLOTS:
         watchdog.start(60000);
 
         ServiceRegistry registry;
-        const int code = runProgram(registry, options);
+        const int code = runProgram(registry, options, ProgramOptions{.exitAfterFirstFrame = true});
         registry.clear();
-        qunsetenv("TAVIK_EXIT_AFTER_FIRST_FRAME");
 
         QVERIFY(!closedByTest);
         QCOMPARE(code, exitCode);
