@@ -61,7 +61,7 @@ int runProgram(ServiceRegistry& registry, const StartupOptions& options) {
         return showStartupFailure(QString::fromUtf8(error.what()));
     }
     endAfterFirstFrameIfAsked(root->window());
-    root->window()->show();
+    root->showPlaced();
     return QGuiApplication::exec();
 }
 
