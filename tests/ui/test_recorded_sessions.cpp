@@ -349,8 +349,7 @@ private Q_SLOTS:
         }
 
         // An export that fails says why: here into a "folder" that is a file.
-        auto* sessions =
-            qvariant_cast<RecordedSessionsModel*>(sheet->property("recordedSessions"));
+        auto* sessions = qvariant_cast<RecordedSessionsModel*>(sheet->property("recordedSessions"));
         QVERIFY(sessions);
         const QString blocked = QDir(documents).filePath(QStringLiteral("older.csv/result.pdf"));
         sessions->exportPdf(0, QUrl::fromLocalFile(blocked));
