@@ -74,7 +74,8 @@ const QString& journalFolder() {
         return true;
     }();
     Q_UNUSED(written);
-    return dir.path();
+    static const QString path = dir.path();
+    return path;
 }
 
 void removeIndex(const QString& folder) {

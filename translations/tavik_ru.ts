@@ -131,6 +131,18 @@
         <source>Lanes wasn&apos;t found</source>
         <translation>Щиты не найдены</translation>
     </message>
+    <message>
+        <source>Looking for targets and lane servers on %1</source>
+        <translation>Ищем мишени и серверы щитов в сети %1</translation>
+    </message>
+    <message>
+        <source>No network to search on. Connect this computer to the network of the targets.</source>
+        <translation>Нет сети для поиска. Подключите компьютер к сети мишеней.</translation>
+    </message>
+    <message>
+        <source>Nothing found yet. Check that the target is switched on, that it is on the same network as this computer, and that a firewall lets UDP port %1 through.</source>
+        <translation>Пока ничего не найдено. Проверьте, что мишень включена, что она в одной сети с этим компьютером и что брандмауэр пропускает UDP-порт %1.</translation>
+    </message>
 </context>
 <context>
     <name>HeaderBar</name>
@@ -531,6 +543,13 @@
     <message>
         <source>Series %1</source>
         <translation>Серия %1</translation>
+    </message>
+</context>
+<context>
+    <name>SmallTargetButton</name>
+    <message>
+        <source>Group figures</source>
+        <translation>Показатели группы</translation>
     </message>
 </context>
 <context>

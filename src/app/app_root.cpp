@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include "app/diagnostics_log.h"
 #include "app/platform/platform_services.h"
@@ -11,6 +12,8 @@
 #include "core/failures.h"
 #include "core/logging.h"
 #include "settings/app_texts.h"
+#include "settings/preferences_store.h"
+#include "settings/window_geometry.h"
 #include "ui/app_model.h"
 #include "ui/holder_providers.h"
 
@@ -53,7 +56,9 @@ void AppRoot::loadFonts() {
 }
 
 AppRoot::AppRoot(ServiceRegistry& registry)
-    : m_texts(std::make_unique<AppTexts>()), m_engine(std::make_unique<QQmlApplicationEngine>()) {
+    : m_registry(registry),
+      m_texts(std::make_unique<AppTexts>()),
+      m_engine(std::make_unique<QQmlApplicationEngine>()) {
     loadFonts();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavik Et"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -87,7 +92,57 @@ AppRoot::AppRoot(ServiceRegistry& registry)
     }
 }
 
+void AppRoot::showPlaced() {
+    const QScreen* screen = m_window->screen();
+    const QRect available =
+        screen ? screen->availableGeometry()
+               : QRect(0, 0, WindowGeometry::kUsualWidth, WindowGeometry::kUsualHeight);
+    std::optional<WindowGeometry> remembered;
+    if (m_registry.isRegistered<PreferencesStore>()) {
+        remembered = WindowGeometry::load(m_registry.get<PreferencesStore>());
+    }
+    const WindowGeometry placed = WindowGeometry::place(available, remembered);
+    m_window->setGeometry(placed.rect);
+    m_normalFrame = placed.rect;
+    if (placed.maximized) {
+        m_window->showMaximized();
+    } else {
+        m_window->show();
+    }
+
+    // Kept a moment after the last change, so that a drag writes once.
+    m_remember.setSingleShot(true);
+    m_remember.setInterval(500);
+    QObject::connect(&m_remember, &QTimer::timeout, m_window, [this] { rememberGeometry(); });
+    const auto changed = [this] { m_remember.start(); };
+    QObject::connect(m_window, &QWindow::xChanged, m_window, changed);
+    QObject::connect(m_window, &QWindow::yChanged, m_window, changed);
+    QObject::connect(m_window, &QWindow::widthChanged, m_window, changed);
+    QObject::connect(m_window, &QWindow::heightChanged, m_window, changed);
+    QObject::connect(m_window, &QWindow::windowStateChanged, m_window, changed);
+}
+
+void AppRoot::rememberGeometry() {
+    if (!m_window || !m_registry.isRegistered<PreferencesStore>()) {
+        return;
+    }
+    const Qt::WindowStates states = m_window->windowStates();
+    if (states & Qt::WindowMinimized) {
+        return;
+    }
+    const bool maximized = (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+    if (!maximized) {
+        m_normalFrame = m_window->geometry();
+    }
+    WindowGeometry{m_normalFrame, maximized}.save(m_registry.get<PreferencesStore>());
+}
+
 AppRoot::~AppRoot() {
+    // A change not yet kept is kept now.
+    if (m_remember.isActive()) {
+        m_remember.stop();
+        rememberGeometry();
+    }
     // The window goes before the models it binds to.
     m_engine.reset();
     m_model.reset();

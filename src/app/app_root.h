@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QQmlApplicationEngine>
+#include <QRect>
+#include <QTimer>
 #include <memory>
 
 #include "core/service_registry.h"
@@ -30,11 +32,22 @@ public:
     // Registers the shipped Lato faces once per process.
     static void loadFonts();
 
+    // Shows the window within its screen's available area: maximized on a small screen, else
+    // at its last size and position (WindowGeometry). From then on its size and position are
+    // kept in the preferences as they change.
+    void showPlaced();
+
 private:
+    void rememberGeometry();
+
+    ServiceRegistry& m_registry;
     std::unique_ptr<AppTexts> m_texts;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
+    // The last frame of the window while it was neither maximized nor minimized.
+    QRect m_normalFrame;
+    QTimer m_remember;
 };
 
 }  // namespace tavik

@@ -63,7 +63,7 @@ int runProgram(ServiceRegistry& registry, const StartupOptions& options,
         return showStartupFailure(QString::fromUtf8(error.what()), program);
     }
     endAfterFirstFrameIfAsked(root->window(), program);
-    root->window()->show();
+    root->showPlaced();
     return QGuiApplication::exec();
 }
 

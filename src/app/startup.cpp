@@ -207,6 +207,8 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
 
     // Lane servers first, then targets: the order of the merged device list.
     registry.registerSingleton<DiscoveryAggregator>(buildDiscovery(options, diagnostics));
+    registry.registerSingleton<SearchNetworks>(
+        std::make_shared<SearchNetworks>(SearchNetworks{options.searchInterfaces}));
 
     auto& preferences = registry.get<PreferencesStore>();
     registry.registerSingleton<ThemeStore>(std::make_shared<ThemeStore>(preferences));

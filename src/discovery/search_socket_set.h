@@ -26,6 +26,12 @@ using SearchInterfaceLister = std::function<QList<SearchInterface>()>;
 // The host's interfaces without loopback ones and without link-local addresses.
 [[nodiscard]] QList<SearchInterface> hostSearchInterfaces();
 
+// The networks the target search sends on, as a service: the device search sheet tells the
+// user where it looks.
+struct SearchNetworks {
+    SearchInterfaceLister interfaces;
+};
+
 struct SearchSocketSetConfig {
     QList<int> supportedProducts{kProductEt};
     SearchInterfaceLister interfaces = hostSearchInterfaces;

@@ -20,10 +20,6 @@ namespace {
 
 const char* const kOnlySimple = "Only simpleScoreCalculator is allowed";
 
-bool hasShooterData(const Session& session) {
-    return session.shooterName.has_value() || session.shooterNumber.has_value();
-}
-
 }  // namespace
 
 SessionController::SessionController(DeviceEventSource& devices, PreferencesStore& preferences,
@@ -42,10 +38,32 @@ SessionController::SessionController(DeviceEventSource& devices, PreferencesStor
 SessionController::~SessionController() = default;
 
 QCoro::Task<void> SessionController::selectTarget(TargetRef target) {
+    co_await selectTargetWith(std::move(target), std::nullopt);
+}
+
+QCoro::Task<void> SessionController::selectTargetKeepingShooter(TargetRef target) {
     if (!target) {
         throw ArgumentError("No target to select");
     }
-    takeSession(SessionState{newSession(target), false});
+    std::optional<Session> shooterOf;
+    if (m_state) {
+        shooterOf = m_state->session;
+    }
+    co_await selectTargetWith(m_catalogue.findByUuid(target->uuid), std::move(shooterOf));
+}
+
+QCoro::Task<void> SessionController::selectTargetWith(TargetRef target,
+                                                      std::optional<Session> shooterOf) {
+    if (!target) {
+        throw ArgumentError("No target to select");
+    }
+    // The new session carries the shooter from its first publication: a screen never sees the
+    // new face without the shooter in between.
+    Session session = newSession(target);
+    if (shooterOf) {
+        session = withShooterDataOf(session, *shooterOf);
+    }
+    takeSession(SessionState{std::move(session), false});
     m_continuation.reset();
 
     // The new session is published already; a failed write only loses the remembered target
@@ -56,26 +74,6 @@ QCoro::Task<void> SessionController::selectTarget(TargetRef target) {
         qCWarning(lcSession).noquote()
             << "The last used target is not remembered:" << failure.text();
     }
-}
-
-QCoro::Task<void> SessionController::selectTargetKeepingShooter(TargetRef target) {
-    if (!target) {
-        throw ArgumentError("No target to select");
-    }
-    const QPointer<SessionController> self(this);
-    const std::optional<SessionState> remembered = m_state;
-    co_await selectTarget(m_catalogue.findByUuid(target->uuid));
-    if (!self || !remembered || !m_state) {
-        co_return;
-    }
-    // Whatever is current now takes the shooter, shots that came during the wait included.
-    // Shooter data set during the wait (a lane's bib right after its relay start) is newer
-    // than the remembered one and stays.
-    if (hasShooterData(m_state->session)) {
-        co_return;
-    }
-    updateSessionStream(
-        SessionState{withShooterDataOf(m_state->session, remembered->session), m_state->isMatch});
 }
 
 void SessionController::takeSession(SessionState state) {

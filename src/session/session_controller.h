@@ -80,6 +80,8 @@ private:
     QCoro::Task<void> onControlEvent(SessionControlEvent event);
     QCoro::Task<void> processSessionControlEvent(SessionControlEvent event);
     void updateSessionStream(SessionState state);
+    // A new session on target, with the shooter of shooterOf when given.
+    QCoro::Task<void> selectTargetWith(TargetRef target, std::optional<Session> shooterOf);
     // Makes state, on its own target, the current session. Fails with NotImplementedFailure
     // like selectTarget.
     void takeSession(SessionState state);

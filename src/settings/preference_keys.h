@@ -4,7 +4,7 @@
 
 namespace tavik::PreferenceKeys {
 
-// The five persisted preferences, all strings. Each is read and written only by its owner.
+// The persisted preferences, all strings. Each is read and written only by its owner.
 
 // Name of the theme type, "light" or "dark" (ThemeStore).
 inline const QString theme = QStringLiteral("theme");
@@ -16,5 +16,8 @@ inline const QString targetDisplaySettings = QStringLiteral("targetDisplaySettin
 inline const QString lastDevice = QStringLiteral("lastDevice");
 // Identifier of the last selected target definition (SessionController).
 inline const QString lastUsedTargetUUID = QStringLiteral("lastUsedTargetUUID");
+// The window's last normal frame, "x,y,width,height", with ",maximized" when it was
+// (WindowGeometry).
+inline const QString windowGeometry = QStringLiteral("windowGeometry");
 
 }  // namespace tavik::PreferenceKeys

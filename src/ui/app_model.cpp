@@ -155,9 +155,13 @@ DeviceSearchModel* AppModel::newDeviceSearch(QObject* sheet) {
     auto factory = [diagnostics](const TavikDeviceInfo& info) {
         return createDevice(info, TavikDeviceNetworkTransportType::tcp, diagnostics);
     };
+    SearchInterfaceLister networks;
+    if (m_registry.isRegistered<SearchNetworks>()) {
+        networks = m_registry.get<SearchNetworks>().interfaces;
+    }
     auto* model = new DeviceSearchModel(provideDeviceListHolder(m_registry),
                                         provideDeviceConnectionHolder(m_registry),
-                                        std::move(factory), m_texts, sheet);
+                                        std::move(factory), std::move(networks), m_texts, sheet);
     QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
 }
@@ -197,13 +201,9 @@ qreal AppModel::listSheetHeight(int rows, qreal windowHeight) {
     return SheetMetrics::listSheetHeight(rows, windowHeight);
 }
 
-QVariantMap AppModel::headerLayout(qreal pageWidth, qreal panelWidth, qreal labelWidth,
-                                   qreal titleWidth, qreal markWidth) {
-    const HeaderLayout placed =
-        HeaderLayout::place(pageWidth, panelWidth, labelWidth, titleWidth, markWidth);
-    return {{QStringLiteral("labelWidth"), placed.labelWidth},
-            {QStringLiteral("titleX"), placed.titleX},
-            {QStringLiteral("titleWidth"), placed.titleWidth}};
+HeaderLayout AppModel::headerLayout(qreal pageWidth, qreal panelWidth, qreal labelWidth,
+                                    qreal titleWidth, qreal markWidth) {
+    return HeaderLayout::place(pageWidth, panelWidth, labelWidth, titleWidth, markWidth);
 }
 
 }  // namespace tavik

@@ -4,13 +4,13 @@
 #include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <functional>
 #include <memory>
 
 #include "core/service_registry.h"
 #include "core/subscription.h"
 #include "results/journal_writer.h"
+#include "ui/header_layout.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -109,10 +109,9 @@ public:
     // A negative maximum means none.
     [[nodiscard]] Q_INVOKABLE static qreal sheetHeightLimit(qreal windowHeight, qreal maximum);
     [[nodiscard]] Q_INVOKABLE static qreal listSheetHeight(int rows, qreal windowHeight);
-    // The header bar's layout: {labelWidth, titleX, titleWidth}.
-    [[nodiscard]] Q_INVOKABLE static QVariantMap headerLayout(qreal pageWidth, qreal panelWidth,
-                                                              qreal labelWidth, qreal titleWidth,
-                                                              qreal markWidth = 0);
+    // Where the header bar puts the shooter label and the title.
+    [[nodiscard]] Q_INVOKABLE static tavik::HeaderLayout headerLayout(
+        qreal pageWidth, qreal panelWidth, qreal labelWidth, qreal titleWidth, qreal markWidth = 0);
 
 Q_SIGNALS:
     void localeChanged();

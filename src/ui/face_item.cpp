@@ -44,7 +44,7 @@ void FaceItem::itemChange(ItemChange change, const ItemChangeData& value) {
 }
 
 TargetColours FaceItem::colours() const {
-    return m_theme ? m_theme->theme().targetColours : TargetColours::light();
+    return m_theme ? m_theme->faceColours() : TargetColours::light();
 }
 
 }  // namespace tavik

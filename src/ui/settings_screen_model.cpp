@@ -1,22 +1,20 @@
 #include "ui/settings_screen_model.h"
 
-#include <QVariantMap>
+#include <array>
 
 #include "core/app_diagnostics.h"
 #include "settings/app_texts.h"
 #include "settings/display_settings_holder.h"
 #include "settings/settings_holder.h"
 #include "ui/holder_providers.h"
+#include "ui/list_sheet_item.h"
 
 namespace tavik {
 
 namespace {
 
-QVariantMap listItem(const QString& label, bool selected, const QVariant& value) {
-    return {{QStringLiteral("label"), label},
-            {QStringLiteral("icon"), QString()},
-            {QStringLiteral("selected"), selected},
-            {QStringLiteral("value"), value}};
+QVariant listItem(const QString& label, bool selected, const QVariant& value) {
+    return QVariant::fromValue(ListSheetItem{label, QString(), selected, value});
 }
 
 constexpr std::array kShotDisplayModes{ShotDisplayMode::singleShot, ShotDisplayMode::wholeSerie};

@@ -1,7 +1,6 @@
 #include "ui/theme_model.h"
 
 #include <QGuiApplication>
-#include <QVariantMap>
 
 #include "settings/settings_holder.h"
 
@@ -43,6 +42,7 @@ ThemeModel::ThemeModel(QObject* parent) : QObject(parent) {
     m_from = m_target;
     m_shown = m_target.palette;
     m_shownLogo = m_target.logo;
+    m_shownFace = m_target.targetColours;
     m_animation.setDuration(kChangeMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
@@ -67,6 +67,7 @@ void ThemeModel::setTheme(const AppTheme& theme, bool animate) {
     m_from = AppTheme(m_target);
     m_from.palette = m_shown;
     m_from.logo = m_shownLogo;
+    m_from.targetColours = m_shownFace;
     m_target = theme;
     // Standard controls (scroll bars, text fields) follow the theme too.
     QGuiApplication::setPalette(m_target.toolkitPalette());
@@ -85,16 +86,23 @@ void ThemeModel::blend(qreal progress) {
     m_shown = blendPalette(m_from.palette, m_target.palette, progress);
     m_shownLogo = {blendColour(m_from.logo.logoTarget, m_target.logo.logoTarget, progress),
                    blendColour(m_from.logo.logoTrace, m_target.logo.logoTrace, progress)};
+    const TargetColours& from = m_from.targetColours;
+    const TargetColours& to = m_target.targetColours;
+    m_shownFace = {blendColour(from.black, to.black, progress),
+                   blendColour(from.black2, to.black2, progress),
+                   blendColour(from.white, to.white, progress),
+                   blendColour(from.shotFill, to.shotFill, progress),
+                   blendColour(from.currentShotFill, to.currentShotFill, progress),
+                   blendColour(from.shotOutline, to.shotOutline, progress),
+                   blendColour(from.sightingMarker, to.sightingMarker, progress)};
     Q_EMIT changed();
 }
 
 QVariantList ThemeModel::panelShadows() const {
     QVariantList list;
     for (const Shadow& shadow : m_target.panelShadows.shadows) {
-        list.append(QVariantMap{{QStringLiteral("color"), shadow.color},
-                                {QStringLiteral("x"), shadow.offset.x()},
-                                {QStringLiteral("y"), shadow.offset.y()},
-                                {QStringLiteral("blur"), shadow.blurRadius}});
+        list.append(QVariant::fromValue(PanelShadowValue{shadow.color, shadow.offset.x(),
+                                                         shadow.offset.y(), shadow.blurRadius}));
     }
     return list;
 }

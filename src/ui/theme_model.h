@@ -14,10 +14,28 @@ namespace tavik {
 
 class SettingsHolder;
 
+// One of the theme's panel shadows as the screens draw it: a soft line of its colour at an
+// offset, as wide as its blur.
+struct PanelShadowValue {
+    Q_GADGET
+    QML_VALUE_TYPE(panelShadow)
+    Q_PROPERTY(QColor color MEMBER color)
+    Q_PROPERTY(qreal x MEMBER x)
+    Q_PROPERTY(qreal y MEMBER y)
+    Q_PROPERTY(qreal blur MEMBER blur)
+
+public:
+    QColor color;
+    qreal x = 0;
+    qreal y = 0;
+    qreal blur = 0;
+};
+
 // The theme as the screens read it: every colour slot, the text styles and the shadows.
 //
 // A theme change blends every colour from the old theme to the new one over 200 ms, linearly,
-// so the whole window changes together; the fonts, shadows and flags switch at once.
+// the faces' colours included, so the whole window changes together; the fonts, shadows and
+// flags switch at once.
 class ThemeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,7 +64,7 @@ class ThemeModel : public QObject {
     Q_PROPERTY(QFont baseFont READ baseFont NOTIFY changed)
     Q_PROPERTY(QFont notificationFont READ notificationFont NOTIFY changed)
     Q_PROPERTY(QFont emphasisFont READ emphasisFont NOTIFY changed)
-    // Each entry: {color, x, y, blur}; empty in the light theme.
+    // A PanelShadowValue per shadow; none in the light theme.
     Q_PROPERTY(QVariantList panelShadows READ panelShadows NOTIFY changed)
 
 public:
@@ -83,6 +101,8 @@ public:
     [[nodiscard]] QFont notificationFont() const { return m_target.notificationText.font(); }
     [[nodiscard]] QFont emphasisFont() const { return m_target.emphasis.emphasisText.font(); }
     [[nodiscard]] QVariantList panelShadows() const;
+    // The faces' colours as shown now (blending during a theme change).
+    [[nodiscard]] const TargetColours& faceColours() const { return m_shownFace; }
 
     // Whether a blend is running.
     [[nodiscard]] bool isChanging() const;
@@ -97,6 +117,7 @@ private:
     AppTheme m_target;
     ThemePalette m_shown;
     LogoColours m_shownLogo;
+    TargetColours m_shownFace;
     QVariantAnimation m_animation;
     Subscription m_following;
 };

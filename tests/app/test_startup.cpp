@@ -10,6 +10,7 @@
 #include "devices/device_list_holder.h"
 #include "devices/device_manager.h"
 #include "discovery/discovery_aggregator.h"
+#include "discovery/search_socket_set.h"
 #include "protocol/access_level.h"
 #include "results/journal_service.h"
 #include "results/recorded_sessions.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
         const std::vector<std::type_index> expected{typeid(PreferencesStore),
                                                     typeid(AppDiagnostics),
                                                     typeid(DiscoveryAggregator),
+                                                    typeid(SearchNetworks),
                                                     typeid(ThemeStore),
                                                     typeid(LocaleStore),
                                                     typeid(SettingsHolder),

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -344,11 +345,22 @@ void TestDevicesE2e::laneOfAnAnnouncedServerAfterATarget() {
     m_sim->call([](SimSide& side) { side.laneServer->sendMatch(kLane); });
     QTRY_VERIFY(session.state().session->isMatch);
 
+    // Every session the holder publishes from here on.
+    std::vector<Session> faces;
+    const Subscription published = session.listen([&faces](const SessionHolderState& state) {
+        if (state.session) {
+            faces.push_back(state.session->session);
+        }
+    });
     m_sim->call([](SimSide& side) {
         side.laneServer->sendSetTarget(kLane, kAirPistol.toUpper(), QStringLiteral("AP10"), 10);
     });
-    QTRY_COMPARE(program.currentSession().target->uuid, kAirPistol);
-    QCOMPARE(program.currentSession().shooterName, std::optional<QString>("Berg Anna"));
+    // The new face comes with the shooter in its first session: never the face alone.
+    QTRY_VERIFY(program.currentSession().target->uuid == kAirPistol &&
+                program.currentSession().shooterName == std::optional<QString>("Berg Anna"));
+    QVERIFY(std::none_of(faces.begin(), faces.end(), [](const Session& published) {
+        return published.target->uuid == kAirPistol && !published.shooterName;
+    }));
 }
 
 QTEST_MAIN(TestDevicesE2e)

@@ -302,6 +302,9 @@ private Q_SLOTS:
         QCOMPARE(rig.session().shooterName, std::optional<QString>("Doe Jane"));
     }
 
+    // The relay start publishes the new session with the shooter already in it (a screen never
+    // sees the new session without its shooter), then waits for its preference write; a shot
+    // that comes during that wait lands in the new session.
     void shotDuringTheTargetWriteLandsInTheNewSession() {
         Rig rig(m_catalogue);
         QCOMPARE(outcome(rig.controller->selectTarget(target(kAirPistol))), QString());
@@ -309,22 +312,20 @@ private Q_SLOTS:
         rig.devices.fire(0.0, 0.0);
         rig.published.clear();
 
-        // The relay start publishes the new session and then waits for its preference write;
-        // the shot comes during that wait.
         rig.devices.send(SessionControlEvent::newSession());
         rig.devices.fire(4.0, 0.0);
         rig.settleWrites();
 
-        QCOMPARE(rig.published.size(), std::size_t(3));
+        QCOMPARE(rig.published.size(), std::size_t(2));
         QVERIFY(rig.published[0].session.shots.empty());
-        QVERIFY(!rig.published[0].session.shooterNumber);
         QCOMPARE(rig.published[1].session.shots.size(), std::size_t(1));
-        // The shooter is copied into the session as it is after the wait, shot included.
-        QCOMPARE(rig.session().shots.size(), std::size_t(1));
+        for (const SessionState& published : rig.published) {
+            QCOMPARE(published.session.shooterNumber, std::optional<std::int64_t>(12));
+            QCOMPARE(published.session.shooterName, std::optional<QString>("Doe Jane"));
+        }
         QCOMPARE(rig.lastShot().score, 10.5);
         QCOMPARE(rig.lastShot().number, std::int64_t(1));
         QVERIFY(rig.session().currentShot == rig.lastShot());
-        QCOMPARE(rig.session().shooterNumber, std::optional<std::int64_t>(12));
     }
 
     void bibRightAfterARelayStartIsKept() {

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "demo/demo_devices.h"
 #include "devices/device_connection_holder.h"
+#include "devices/device_fixtures.h"
 #include "devices/device_list_holder.h"
 #include "session/session_holder.h"
 #include "ui/holder_providers.h"
@@ -154,6 +155,59 @@ private Q_SLOTS:
             config.laneServerName};
         QCOMPARE(std::get<DeviceReady>(connection.state()).info, TavikDeviceInfo(lane));
         QCOMPARE(knocks, 0);
+        registry.clear();
+    }
+
+    // The demo looks like a range: its target shoots like a club shooter on the air rifle face
+    // (most shots 8.5 to 10.9, a few wider), and a lane of its lane server tells its shooter
+    // and starts the match after the sighting shots.
+    void shootsLikeAClubShooter() {
+        DemoConfig config = configOfThisRun();
+        config.shotIntervalMs = 20;
+        config.shotIntervalSpreadMs = 0;
+        config.laneShotIntervalMs = 60;
+        DemoDevices devices(config);
+        devices.start();
+        QTemporaryDir dir;
+        ServiceRegistry registry;
+        QCoro::waitFor(startUp(
+            registry,
+            inFolder(devices.startupOptions(dir.filePath(QStringLiteral("prefs.ini"))), dir)));
+        SessionHolder& session = provideSessionHolder(registry);
+        QTRY_VERIFY(session.state().session.has_value());
+        QCOMPARE(session.state().session->session.target->name, QStringLiteral("10 m Air Rifle"));
+
+        DeviceConnectionHolder& connection = provideDeviceConnectionHolder(registry);
+        connection.add(ConnectDevice{
+            test::targetRecord(devices.targetTcpPort(), std::nullopt, config.targetSerial)});
+        const auto shots = [&session] {
+            std::vector<double> scores;
+            for (const auto& series : session.state().session->session.series) {
+                for (const Shot& shot : series.shots) {
+                    scores.push_back(shot.score);
+                }
+            }
+            return scores;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shots().size() >= 60, 30000);
+        const std::vector<double> scores = shots();
+        const auto close = static_cast<std::size_t>(
+            std::count_if(scores.begin(), scores.end(), [](double score) { return score >= 8.5; }));
+        QVERIFY2(close >= scores.size() * 8 / 10, qPrintable(QString::number(close)));
+        QVERIFY2(close < scores.size(), "never a wider shot");
+
+        connection.add(ConnectDevice{SecondaryEtDeviceInfo{
+            Endpoint{QHostAddress(QHostAddress::LocalHost), devices.laneServerPort()}, 1,
+            config.laneServerName}});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.state().session && session.state().session->session.shooterName ==
+                                           std::optional<QString>(QStringLiteral("Berg Anna")),
+            10000);
+        QCOMPARE(session.state().session->session.shooterNumber,
+                 std::optional<std::int64_t>(config.bibBase + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(session.state().session->isMatch, 10000);
+        // The sighting shots came before the match.
+        QVERIFY(!session.state().session->session.series.front().shots.empty());
         registry.clear();
     }
 

@@ -98,6 +98,61 @@ private Q_SLOTS:
         }
     }
 
+    // What the search sheet says of its search: where it looks, what to check once it has
+    // found nothing for a while, nothing once it has found something, and at once that it has
+    // no network to look on.
+    void searchStatus_data() {
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("networks");
+        QTest::addColumn<bool>("waitedLong");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hint");
+        const QString two = QStringLiteral(
+            "Looking for targets and lane servers on eth0 (192.0.2.5), wlan0 (198.51.100.7, "
+            "198.51.100.8)");
+        QTest::newRow("looking") << false << 2 << false << true << two << false;
+        QTest::newRow("nothing for a while") << false << 2 << true << true << two << true;
+        QTest::newRow("found something") << true << 2 << true << true << QString() << false;
+        QTest::newRow("a network without an address")
+            << false << 1 << false << true
+            << QStringLiteral("Looking for targets and lane servers on tun0") << false;
+        QTest::newRow("no network")
+            << false << 0 << false << false
+            << QStringLiteral(
+                   "No network to search on. Connect this computer to the network of the targets.")
+            << false;
+        QTest::newRow("no network, devices found all the same")
+            << true << 0 << true << true << QString() << false;
+    }
+    void searchStatus() {
+        QFETCH(bool, found);
+        QFETCH(int, networks);
+        QFETCH(bool, waitedLong);
+        QFETCH(bool, busy);
+        QFETCH(QString, text);
+        QFETCH(bool, hint);
+        QList<SearchInterface> listed;
+        if (networks == 1) {
+            listed = {SearchInterface{QStringLiteral("tun0"), {}}};
+        } else if (networks == 2) {
+            listed = {
+                SearchInterface{QStringLiteral("eth0"), {QHostAddress("192.0.2.5")}},
+                SearchInterface{QStringLiteral("wlan0"),
+                                {QHostAddress("198.51.100.7"), QHostAddress("198.51.100.8")}}};
+        }
+        const SearchStatus status = tavik::searchStatus(found, listed, waitedLong);
+        QCOMPARE(status.busy, busy);
+        QCOMPARE(status.text, text);
+        QCOMPARE(status.hint.isEmpty(), !hint);
+        if (hint) {
+            QCOMPARE(status.hint,
+                     QStringLiteral("Nothing found yet. Check that the target is switched on, "
+                                    "that it is on the same network as this computer, and that a "
+                                    "firewall lets UDP port 5002 through."));
+        }
+    }
+
     // The device sheet's lines, and which new states it takes.
     void deviceSheetRules() {
         const SecondaryEtDeviceInfo lane = test::laneRecord(4100, 2);

@@ -2,6 +2,7 @@
 // driven through the items a user touches.
 
 #include <QDir>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
 #include "settings/settings_holder.h"
+#include "settings/window_geometry.h"
 #include "simulator/target_simulator.h"
 #include "ui/holder_providers.h"
 #include "ui/notification_model.h"
@@ -238,6 +240,36 @@ private Q_SLOTS:
             QVERIFY2(after.contains(QString::fromUtf8(text)), text);
         }
         QCOMPARE(storedPreference(rig, PreferenceKeys::currentLocale), QStringLiteral("ru"));
+    }
+
+    // The window opens within its screen's available area (maximized on a small screen) and
+    // keeps its frame in the preferences as it changes; the next start reads it back.
+    void windowOpensWithinTheScreenAndKeepsItsFrame() {
+        Rig rig({1280, 800}, [](PreferencesStore& store) {
+            QCoro::waitFor(
+                store.setString(PreferenceKeys::windowGeometry, QStringLiteral("40,30,700,500")));
+        });
+        QQuickWindow* window = rig.window();
+        window->hide();
+        rig.root->showPlaced();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QRect available = window->screen()->availableGeometry();
+        const WindowGeometry expected =
+            WindowGeometry::place(available, WindowGeometry{QRect(40, 30, 700, 500), false});
+        QVERIFY(available.contains(window->geometry()));
+        if (expected.maximized) {
+            QTRY_VERIFY(window->windowStates() & Qt::WindowMaximized);
+        } else {
+            QTRY_COMPARE(window->geometry(), expected.rect);
+        }
+
+        window->showNormal();
+        window->setGeometry(QRect(60, 40, 520, 460));
+        QTRY_COMPARE(storedPreference(rig, PreferenceKeys::windowGeometry),
+                     QStringLiteral("60,40,520,460"));
+        window->showMaximized();
+        QTRY_COMPARE(storedPreference(rig, PreferenceKeys::windowGeometry),
+                     QStringLiteral("60,40,520,460,maximized"));
     }
 
     // The notification bar is 500 px wide on wide windows and keeps 20 px from the edges of

@@ -9,6 +9,7 @@
 
 #include "demo/demo_devices.h"
 #include "device_list_fixture.h"
+#include "discovery/search_socket_set.h"
 #include "results/results_fixture.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
@@ -205,6 +206,24 @@ private Q_SLOTS:
             rig.nextFrame();
             save(rig.grab(), QStringLiteral("devices-%1-%2.png").arg(theme, locale));
         }
+        {
+            // Nothing found: where it looks, and after a while what to check.
+            Rig rig({1280, 800}, themeAndLanguage(theme, locale), [](StartupOptions& options) {
+                options.searchInterfaces = [] {
+                    return QList<SearchInterface>{SearchInterface{
+                        QStringLiteral("eth0"), {QHostAddress(QStringLiteral("192.168.10.5"))}}};
+                };
+                // Nothing is sent anywhere: the requests go to a port of loopback.
+                options.searchDestination = QHostAddress(QHostAddress::LocalHost);
+            });
+            rig.click(rig.item(QStringLiteral("deviceTab")));
+            rig.settleSheets();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("deviceSearchHint")), 20000);
+            rig.settleSheets();
+            QTest::mouseMove(rig.window(), QPoint(-1, -1));
+            rig.nextFrame();
+            save(rig.grab(), QStringLiteral("devices-none-%1-%2.png").arg(theme, locale));
+        }
         Rig rig({1280, 800}, themeAndLanguage(theme, locale));
         uitest::SimulatedTarget target(rig);
         rig.click(rig.item(QStringLiteral("deviceTab")));
@@ -261,6 +280,7 @@ private Q_SLOTS:
         demo::DemoConfig config;
         config.shotIntervalMs = 150;  // a match in a few seconds
         config.shotIntervalSpreadMs = 100;
+        config.laneShotIntervalMs = 300;
         demo::DemoDevices devices(config);
         devices.start();
         Rig rig({1280, 800}, themeAndLanguage(theme, locale), [&](StartupOptions& options) {
@@ -289,6 +309,27 @@ private Q_SLOTS:
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         QTest::qWait(400);  // the list's scroll to the newest shot
         save(rig.grab(), QStringLiteral("demo-match-%1-%2.png").arg(theme, locale));
+
+        // Lane 1 of the lane server: its shooter in the header, the match its server started
+        // after the sighting shots.
+        rig.click(rig.item(QStringLiteral("deviceTab")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("searchNewTargetRow")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("deviceSearchRow1")), 15000);
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("deviceSearchRow0")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("laneRow0")), 10000);
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("laneRow0")));
+        QTRY_COMPARE(rig.openSheets(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(session.state().session && session.state().session->isMatch &&
+                                     session.state().session->session.shooterName &&
+                                     uitest::SimulatedTarget::shotCount(session) >= 8,
+                                 30000);
+        QVERIFY(rig.item(QStringLiteral("shooterLabel")));
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        QTest::qWait(400);
+        save(rig.grab(), QStringLiteral("demo-lane-%1-%2.png").arg(theme, locale));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "session/session_holder.h"
 #include "shooting_rig.h"
 #include "ui/holder_providers.h"
+#include "ui/list_sheet_item.h"
 #include "ui/shooting/corner_pane_model.h"
 #include "ui/shooting/shooting_page_model.h"
 #include "ui/shooting/shot_list_model.h"
@@ -105,8 +106,8 @@ private Q_SLOTS:
             rig.item(QStringLiteral("listSheet"))->property("items").toList();
         QStringList selected;
         for (const QVariant& item : items) {
-            if (item.toMap().value(QStringLiteral("selected")).toBool()) {
-                selected << item.toMap().value(QStringLiteral("label")).toString();
+            if (item.value<ListSheetItem>().selected) {
+                selected << item.value<ListSheetItem>().label;
             }
         }
         QCOMPARE(selected, QStringList{current});

@@ -75,7 +75,9 @@ void DemoDevices::startTarget() {
 
     sim::ShotPlan plan;
     plan.randomCount = -1;
-    plan.spreadMm = 8.0;
+    plan.spreadMm = m_config.shotSpreadMm;
+    plan.wideShare = m_config.wideShotShare;
+    plan.wideSpreadMm = m_config.wideShotSpreadMm;
     plan.intervalMs = m_config.shotIntervalMs;
     plan.intervalSpreadMs = m_config.shotIntervalSpreadMs;
     m_shots = std::make_unique<sim::ShotScheduler>(*m_target, plan);
@@ -93,12 +95,24 @@ void DemoDevices::startLaneServer() {
     if (!m_laneServer->listen(kLoopback, 0)) {
         cannotStart(QStringLiteral("cannot listen as lane server on 127.0.0.1"));
     }
-    // A lane shoots while a connection is registered for it, its shots counted from the first.
+    // A lane registered for tells its shooter and shoots, its shots counted from the first;
+    // after the sighting shots its server starts the match.
     const auto interval = std::chrono::milliseconds(m_config.laneShotIntervalMs);
     sim::LaneServerSimulator* server = m_laneServer.get();
     connect(server, &sim::LaneServerSimulator::laneRegistered, this,
-            [server, interval](qint64 lane) {
+            [this, server, interval](qint64 lane) {
+                server->sendSetBib(lane, m_config.bibBase + lane, m_config.shooterName,
+                                   m_config.shooterSurname);
                 server->startShooting(lane, interval, -1, static_cast<std::uint32_t>(lane));
+                if (m_matchStarted.contains(lane)) {
+                    return;
+                }
+                server->scheduleAfter(interval * m_config.sightingShots + interval / 2,
+                                      [this, lane](sim::LaneServerSimulator& lanes) {
+                                          if (lanes.sendMatch(lane) > 0) {
+                                              m_matchStarted.insert(lane);
+                                          }
+                                      });
             });
     connect(server, &sim::LaneServerSimulator::laneUnregistered, this,
             [server](qint64 lane) { server->stopShooting(lane); });

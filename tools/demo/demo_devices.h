@@ -3,8 +3,10 @@
 #include <QNetworkInterface>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/startup.h"
 
@@ -25,6 +27,17 @@ struct DemoConfig {
     int shotIntervalMs = 2000;
     int shotIntervalSpreadMs = 2000;
     int laneShotIntervalMs = 3000;
+    // The target shoots like a club shooter on the air rifle face: most shots within about
+    // 6 mm of the centre (8.5 to 10.9), one in ten wider.
+    double shotSpreadMm = 2.5;
+    double wideShotShare = 0.1;
+    double wideShotSpreadMm = 6.0;
+    // A lane's shooter, told as the lane is registered for (bib, first name, surname; the bib
+    // is this plus the lane number), and the sighting shots before its server starts the match.
+    std::int64_t bibBase = 100;
+    QString shooterName = QStringLiteral("Anna");
+    QString shooterSurname = QStringLiteral("Berg");
+    int sightingShots = 5;
 };
 
 // The loopback interface with its IPv4 address, as the operating system lists it.
@@ -36,7 +49,9 @@ struct DemoConfig {
 
 // The devices the demo plays, all on 127.0.0.1 in this process: one electronic target that
 // answers the search and fires random shots around the centre, and one lane server with
-// lanes 1 and 2 that multicast DNS announces on the loopback interface. Every port is a
+// lanes 1 and 2 that multicast DNS announces on the loopback interface. A lane, once a
+// connection registers for it, tells its shooter's bib and name, shoots, and its server starts
+// the match after the sighting shots. Every port is a
 // free one chosen at start, so that the demo runs beside tavik-sim and other demos.
 //
 // Multicast DNS on loopback: Linux gives `lo` no MULTICAST flag, yet a socket may join the
@@ -73,6 +88,8 @@ private:
     std::unique_ptr<sim::SearchResponder> m_search;
     std::unique_ptr<sim::LaneServerSimulator> m_laneServer;
     std::unique_ptr<sim::MdnsAnnouncer> m_announcer;
+    // Lanes whose match has been started: a lane registered for again keeps shooting its match.
+    std::set<std::int64_t> m_matchStarted;
 };
 
 }  // namespace tavik::demo

@@ -28,7 +28,12 @@ QPointF ShotScheduler::nextPosition() {
     if (m_fired < m_plan.scripted.size()) {
         return m_plan.scripted.at(m_fired);
     }
-    std::normal_distribution<double> scatter(0.0, m_plan.spreadMm);
+    double spread = m_plan.spreadMm;
+    if (m_plan.wideShare > 0.0 &&
+        std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < m_plan.wideShare) {
+        spread = m_plan.wideSpreadMm;
+    }
+    std::normal_distribution<double> scatter(0.0, spread);
     const double x = scatter(m_random);
     const double y = scatter(m_random);
     return {x, y};

@@ -17,6 +17,10 @@ struct ShotPlan {
     QList<QPointF> scripted;  // millimetres, y upwards
     int randomCount = 0;      // -1: without end
     double spreadMm = 10.0;   // standard deviation of the random hits
+    // This share of the random hits (0 to 1) is drawn with wideSpreadMm instead: the few wider
+    // shots of a shooter who is mostly close.
+    double wideShare = 0.0;
+    double wideSpreadMm = 0.0;
     quint32 seed = 1;
     int intervalMs = 1000;
     // Each gap between shots is intervalMs plus up to this much more, drawn anew after every

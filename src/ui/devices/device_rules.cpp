@@ -1,9 +1,11 @@
 #include "ui/devices/device_rules.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 
 #include "core/overloaded.h"
+#include "discovery/search_answer.h"
 
 namespace tavik {
 
@@ -70,6 +72,23 @@ QString lookingUpLanes() {
 }
 QString lanesNotFound() {
     return QCoreApplication::translate("DeviceTexts", "Lanes wasn't found");
+}
+
+QString searchingOn(const QString& networks) {
+    return QCoreApplication::translate("DeviceTexts", "Looking for targets and lane servers on %1")
+        .arg(networks);
+}
+QString noNetwork() {
+    return QCoreApplication::translate(
+        "DeviceTexts",
+        "No network to search on. Connect this computer to the network of the targets.");
+}
+QString nothingFound() {
+    return QCoreApplication::translate(
+               "DeviceTexts",
+               "Nothing found yet. Check that the target is switched on, that it is on the same "
+               "network as this computer, and that a firewall lets UDP port %1 through.")
+        .arg(kSearchPort);
 }
 
 }  // namespace device_texts
@@ -217,6 +236,28 @@ std::vector<InfoLine> deviceSheetLines(const DeviceConnectionState& state) {
 
 bool deviceSheetTakes(const DeviceConnectionState& shown, const DeviceConnectionState& next) {
     return shown.index() != next.index() && !std::holds_alternative<NoDevice>(next);
+}
+
+SearchStatus searchStatus(bool anythingFound, const QList<SearchInterface>& networks,
+                          bool waitedLong) {
+    if (anythingFound) {
+        return {true, {}, {}};
+    }
+    if (networks.isEmpty()) {
+        return {false, device_texts::noNetwork(), {}};
+    }
+    QStringList where;
+    for (const SearchInterface& network : networks) {
+        QStringList addresses;
+        for (const QHostAddress& address : network.addresses) {
+            addresses << address.toString();
+        }
+        where << (addresses.isEmpty() ? network.name
+                                      : QStringLiteral("%1 (%2)").arg(
+                                            network.name, addresses.join(QStringLiteral(", "))));
+    }
+    return {true, device_texts::searchingOn(where.join(QStringLiteral(", "))),
+            waitedLong ? device_texts::nothingFound() : QString()};
 }
 
 }  // namespace tavik

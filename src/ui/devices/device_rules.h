@@ -6,6 +6,7 @@
 
 #include "devices/device_connection_holder.h"
 #include "discovery/device_info.h"
+#include "discovery/search_socket_set.h"
 
 namespace tavik {
 
@@ -30,6 +31,10 @@ namespace device_texts {
 // "Lane 3", or "Undefined Lane" for lane 0.
 [[nodiscard]] QString laneTitle(std::int64_t lane);
 [[nodiscard]] QString inUse();
+// The device search sheet's status: where it looks, no network, nothing found yet.
+[[nodiscard]] QString searchingOn(const QString& networks);
+[[nodiscard]] QString noNetwork();
+[[nodiscard]] QString nothingFound();
 // The model name shown under a target that has no lane.
 [[nodiscard]] QString targetModel();
 [[nodiscard]] QString availableLanes();
@@ -82,5 +87,18 @@ struct InfoLine {
 // and never the loss of the device (the sheet keeps showing the device being replaced).
 [[nodiscard]] bool deviceSheetTakes(const DeviceConnectionState& shown,
                                     const DeviceConnectionState& next);
+
+// What the device search sheet says about its search: whether it is looking (the spinner), a
+// line saying where, and once it has found nothing for a while, what to check. With rows found
+// it says nothing (whatever found them); with nothing found and no network to search on it says
+// so at once and does not spin.
+struct SearchStatus {
+    bool busy = false;
+    QString text;
+    QString hint;
+    friend bool operator==(const SearchStatus&, const SearchStatus&) = default;
+};
+[[nodiscard]] SearchStatus searchStatus(bool anythingFound, const QList<SearchInterface>& networks,
+                                        bool waitedLong);
 
 }  // namespace tavik

@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "devices/server_tavik_device.h"
 #include "settings/app_texts.h"
+#include "ui/devices/device_sheet_values.h"
 
 namespace tavik {
 
@@ -31,11 +32,8 @@ bool DeviceSheetModel::hasDevice() const {
 QVariantList DeviceSheetModel::lines() const {
     QVariantList lines;
     for (const InfoLine& line : deviceSheetLines(m_shown)) {
-        lines.append(QVariantMap{
-            {QStringLiteral("heading"), line.heading},
-            {QStringLiteral("label"), line.label},
-            {QStringLiteral("value"), line.value},
-        });
+        lines.append(
+            QVariant::fromValue(DeviceInfoLineValue{line.heading, line.label, line.value}));
     }
     return lines;
 }
@@ -71,10 +69,8 @@ QString LaneSheetModel::message() const {
 QVariantList LaneSheetModel::lanes() const {
     QVariantList lanes;
     for (const std::int64_t lane : m_lanes) {
-        lanes.append(QVariantMap{
-            {QStringLiteral("title"), device_texts::laneTitle(lane)},
-            {QStringLiteral("lane"), static_cast<qint64>(lane)},
-        });
+        lanes.append(QVariant::fromValue(
+            LaneRowValue{device_texts::laneTitle(lane), static_cast<int>(lane)}));
     }
     return lanes;
 }
@@ -145,12 +141,14 @@ QCoro::Task<void> LaneSheetModel::load() {
 // ---- Device search sheet ----
 
 DeviceSearchModel::DeviceSearchModel(DeviceListHolder& list, DeviceConnectionHolder& connection,
-                                     LaneSheetModel::DeviceFactory factory, AppTexts& texts,
+                                     LaneSheetModel::DeviceFactory factory,
+                                     SearchInterfaceLister networks, AppTexts& texts,
                                      QObject* parent)
     : QObject(parent),
       m_list(list),
       m_connection(connection),
       m_factory(std::move(factory)),
+      m_listNetworks(std::move(networks)),
       m_texts(texts) {
     connect(&texts, &AppTexts::languageChanged, this, [this] {
         m_rows = tavik::searchRows(m_devices);
@@ -161,6 +159,21 @@ DeviceSearchModel::DeviceSearchModel(DeviceListHolder& list, DeviceConnectionHol
         m_rows = tavik::searchRows(m_devices);
         Q_EMIT changed();
     });
+    m_networks = m_listNetworks ? m_listNetworks() : QList<SearchInterface>{};
+    // Nothing found for a while: the sheet tells what to check. The networks are looked at
+    // again then, so a cable plugged in meanwhile is named.
+    m_hintTimer.setSingleShot(true);
+    m_hintTimer.setInterval(kHintDelayMs);
+    connect(&m_hintTimer, &QTimer::timeout, this, [this] {
+        m_waitedLong = true;
+        m_networks = m_listNetworks ? m_listNetworks() : QList<SearchInterface>{};
+        Q_EMIT changed();
+    });
+    m_hintTimer.start();
+}
+
+SearchStatus DeviceSearchModel::status() const {
+    return searchStatus(!m_rows.empty(), m_networks, m_waitedLong);
 }
 
 QVariantList DeviceSearchModel::rows() const {
@@ -178,15 +191,10 @@ QVariantList DeviceSearchModel::rows() const {
                 trailing = QStringLiteral("inUse");
                 break;
         }
-        rows.append(QVariantMap{
-            {QStringLiteral("title"), row.title},
-            {QStringLiteral("subtitle"), row.subtitle},
-            {QStringLiteral("server"), row.server},
-            {QStringLiteral("trailing"), trailing},
-            {QStringLiteral("trailingText"),
-             row.trailing == SearchRowTrailing::inUse ? device_texts::inUse() : QString()},
-            {QStringLiteral("enabled"), row.enabled},
-        });
+        rows.append(QVariant::fromValue(DeviceSearchRowValue{
+            row.title, row.subtitle, row.server, trailing,
+            row.trailing == SearchRowTrailing::inUse ? device_texts::inUse() : QString(),
+            row.enabled}));
     }
     return rows;
 }

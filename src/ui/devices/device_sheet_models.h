@@ -4,6 +4,7 @@
 #include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ class DeviceSheetModel : public QObject {
 
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool hasDevice READ hasDevice NOTIFY changed)
-    // {heading, label, value} per line.
+    // A DeviceInfoLineValue per line.
     Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
 
@@ -65,7 +66,7 @@ class LaneSheetModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // The centred text while loading or when there is nothing to pick; empty with lanes.
     Q_PROPERTY(QString message READ message NOTIFY changed)
-    // {title, lane} per lane, in the server's order.
+    // A LaneRowValue per lane, in the server's order.
     Q_PROPERTY(QVariantList lanes READ lanes NOTIFY changed)
 
 public:
@@ -108,16 +109,28 @@ class DeviceSearchModel : public QObject {
     QML_UNCREATABLE("Device search sheets come from the application object")
 
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    // {title, subtitle, server, trailing ("forward", "bulb" or "inUse"), trailingText, enabled}
+    // A DeviceSearchRowValue per row.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // Whether it is looking (no network to search on: not), the line saying where or that it
+    // cannot, and what to check once nothing has been found for a while.
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString hintText READ hintText NOTIFY changed)
 
 public:
+    // How long the sheet waits with nothing found before it tells what to check.
+    static constexpr int kHintDelayMs = 8000;
+
     DeviceSearchModel(DeviceListHolder& list, DeviceConnectionHolder& connection,
-                      LaneSheetModel::DeviceFactory factory, AppTexts& texts,
-                      QObject* parent = nullptr);
+                      LaneSheetModel::DeviceFactory factory, SearchInterfaceLister networks,
+                      AppTexts& texts, QObject* parent = nullptr);
 
     [[nodiscard]] QString title() const { return device_texts::hardware(); }
     [[nodiscard]] QVariantList rows() const;
+    [[nodiscard]] SearchStatus status() const;
+    [[nodiscard]] bool busy() const { return status().busy; }
+    [[nodiscard]] QString statusText() const { return status().text; }
+    [[nodiscard]] QString hintText() const { return status().hint; }
     [[nodiscard]] const std::vector<SearchRow>& searchRows() const { return m_rows; }
 
     // A tap on a target row: connects it and answers true (the sheet closes). A busy target,
@@ -138,9 +151,13 @@ private:
     DeviceListHolder& m_list;
     DeviceConnectionHolder& m_connection;
     LaneSheetModel::DeviceFactory m_factory;
+    SearchInterfaceLister m_listNetworks;
     AppTexts& m_texts;
     DeviceInfoList m_devices;
     std::vector<SearchRow> m_rows;
+    QList<SearchInterface> m_networks;
+    bool m_waitedLong = false;
+    QTimer m_hintTimer;
     Subscription m_watch;
 };
 

@@ -31,13 +31,12 @@ Item {
             }
         }
     }
-    Text {
+    PlainText {
         id: text
         anchors { left: parent.left; right: parent.right; top: track.bottom; topMargin: 4; leftMargin: 20; rightMargin: 20 }
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         text: line.model ? line.model.busyText : ""
-        textFormat: Text.PlainText
         color: App.theme.textSecondary
         font: App.theme.baseFont
     }

@@ -37,7 +37,7 @@ Item {
         anchors { left: parent.left; top: parent.top; margins: 12; topMargin: 10 }
         spacing: 2
 
-        Text {
+        PlainText {
             objectName: "paneTitle"
             text: paneItem.pane ? paneItem.pane.title : ""
             color: App.theme.textSecondary
@@ -46,7 +46,7 @@ Item {
         }
         Repeater {
             model: paneItem.pane ? paneItem.pane.values : []
-            Text {
+            PlainText {
                 objectName: "paneValue"
                 required property var modelData
                 text: modelData.text

@@ -55,7 +55,7 @@ Item {
             verticalCenter: parent.verticalCenter
         }
         spacing: 2
-        Text {
+        PlainText {
             objectName: "deviceRowTitle"
             width: parent.width
             text: row.title
@@ -65,7 +65,7 @@ Item {
             opacity: row.tappable ? 1 : 0.5
             font: App.theme.baseFont
         }
-        Text {
+        PlainText {
             objectName: "deviceRowSubtitle"
             width: parent.width
             visible: row.subtitle !== ""
@@ -91,7 +91,7 @@ Item {
             source: "forward-small.svg"
             color: App.theme.textSecondary
         }
-        Text {
+        PlainText {
             id: inUse
             objectName: "deviceRowInUse"
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }

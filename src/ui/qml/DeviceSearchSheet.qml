@@ -9,19 +9,50 @@ FocusScope {
     property var sheet
     readonly property DeviceSearchModel model: App.newDeviceSearch(searchSheet)
 
-    implicitHeight: titleBar.height + Math.max(list.contentHeight, 120) + 24
+    implicitHeight: titleBar.height + status.height + Math.max(list.contentHeight, status.visible ? 0 : 120) + 24
 
     SheetTitleBar {
         id: titleBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
         title: searchSheet.model.title
-        busy: true
+        busy: searchSheet.model.busy
+    }
+
+    // While nothing is found: where it looks, or that it cannot; later what to check.
+    Column {
+        id: status
+        objectName: "deviceSearchStatus"
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
+        visible: searchSheet.model.statusText !== ""
+        height: visible ? implicitHeight : 0
+        topPadding: 8
+        bottomPadding: 8
+        spacing: 12
+        PlainText {
+            objectName: "deviceSearchStatusText"
+            x: 20
+            width: parent.width - 40
+            text: searchSheet.model.statusText
+            wrapMode: Text.Wrap
+            color: App.theme.textPrimary
+            font: App.theme.baseFont
+        }
+        PlainText {
+            objectName: "deviceSearchHint"
+            x: 20
+            width: parent.width - 40
+            visible: text !== ""
+            text: searchSheet.model.hintText
+            wrapMode: Text.Wrap
+            color: App.theme.textSecondary
+            font: App.theme.baseFont
+        }
     }
 
     ListView {
         id: list
         objectName: "deviceSearchRows"
-        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: status.bottom; bottom: parent.bottom }
         clip: true
         focus: true
         keyNavigationEnabled: true

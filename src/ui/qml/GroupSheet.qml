@@ -7,41 +7,46 @@ FocusScope {
     id: group
     objectName: "groupSheet"
     property var sheet
-    property var figures: ({})
-    readonly property var lines: figures.lines || []
+    // A groupFigures value of the shot list.
+    property var figures
+    readonly property var labels: figures ? figures.labels : []
+    readonly property var values: figures ? figures.values : []
 
     implicitHeight: titleBar.height + column.implicitHeight + 24
 
     SheetTitleBar {
         id: titleBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        title: group.figures.title || ""
+        title: group.figures ? group.figures.title : ""
     }
 
     Column {
         id: column
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
         Repeater {
-            model: group.lines
+            model: group.labels.length
             delegate: Item {
-                required property var modelData
+                id: line
+                required property int index
+                readonly property string label: group.labels[index]
+                readonly property string value: group.values[index] || ""
                 objectName: "groupLine"
                 width: column.width
                 height: 56
                 Accessible.role: Accessible.StaticText
-                Accessible.name: modelData.label + ": " + modelData.value
-                Text {
+                Accessible.name: label + ": " + value
+                PlainText {
                     anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 20; rightMargin: 20; topMargin: 8 }
-                    text: parent.modelData.label
+                    text: line.label
                     elide: Text.ElideRight
                     color: App.theme.textSecondary
                     font.family: App.theme.baseFont.family
                     font.pixelSize: App.theme.baseFont.pixelSize - 2
                 }
-                Text {
+                PlainText {
                     objectName: "groupValue"
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 20; rightMargin: 20; bottomMargin: 8 }
-                    text: parent.modelData.value
+                    text: line.value
                     elide: Text.ElideRight
                     color: App.theme.textPrimary
                     font: App.theme.baseFont

@@ -36,10 +36,10 @@ Rectangle {
         }
     }
 
-    Text {
+    PlainText {
         id: label
         objectName: "shooterLabel"
-        x: 64
+        x: bar.placed.labelX
         width: bar.placed.labelWidth
         anchors.verticalCenter: parent.verticalCenter
         visible: text !== ""
@@ -67,7 +67,7 @@ Rectangle {
             id: titleRow
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            Text {
+            PlainText {
                 id: titleText
                 objectName: "headerTitleText"
                 width: Math.min(implicitWidth, title.width - (expand.visible ? 28 : 0))
@@ -112,11 +112,10 @@ Rectangle {
         border.color: App.theme.error
         Accessible.role: Accessible.StaticText
         Accessible.name: App.unsavedText
-        Text {
+        PlainText {
             id: unsavedText
             anchors.centerIn: parent
             text: App.unsavedMark
-            textFormat: Text.PlainText
             color: App.theme.error
             font: App.theme.baseFont
         }

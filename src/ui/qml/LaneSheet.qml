@@ -21,7 +21,7 @@ FocusScope {
         busy: laneSheet.model ? laneSheet.model.loading : false
     }
 
-    Text {
+    PlainText {
         objectName: "laneSheetMessage"
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; margins: 20; topMargin: 40 }
         visible: text !== ""

@@ -44,9 +44,13 @@ FocusScope {
             required property int index
             width: ListView.view.width
             height: 48
+            activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: modelData.label
             Accessible.onPressAction: activate()
+            Keys.onReturnPressed: activate()
+            Keys.onEnterPressed: activate()
+            Keys.onSpacePressed: activate()
 
             function activate() {
                 if (listSheet.action)
@@ -61,7 +65,7 @@ FocusScope {
             FocusFrame {
                 anchors.fill: parent
                 anchors.margins: 2
-                visible: row.ListView.isCurrentItem && list.activeFocus
+                visible: row.activeFocus || (row.ListView.isCurrentItem && list.activeFocus)
             }
             SvgIcon {
                 id: icon
@@ -71,7 +75,7 @@ FocusScope {
                 source: row.modelData.icon || ""
                 color: row.modelData.selected ? App.theme.accent : App.theme.textPrimary
             }
-            Text {
+            PlainText {
                 anchors {
                     left: icon.visible ? icon.right : parent.left
                     leftMargin: icon.visible ? 16 : 20

@@ -15,6 +15,8 @@ FocusScope {
         objectName: "sideBar"
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         z: 1
+        // Under an open sheet nothing behind it takes the keyboard or a tap.
+        enabled: !sheets.active
         onDeviceTabTapped: root.openDevice()
         onSettingsTabTapped: sheets.open(settingsSheet, {}, { })
     }
@@ -24,6 +26,7 @@ FocusScope {
         objectName: "shootingPage"
         anchors { left: sideBar.right; right: parent.right; top: parent.top; bottom: parent.bottom }
         focus: !sheets.active
+        enabled: !sheets.active
         sheets: sheets
     }
 
@@ -32,7 +35,7 @@ FocusScope {
         objectName: "sheetHost"
         anchors.fill: parent
         z: 10
-        onActiveChanged: if (!active) page.forceActiveFocus()
+        onLastClosed: page.forceActiveFocus()
     }
 
     NotificationBar {

@@ -11,11 +11,12 @@ Rectangle {
     // A tap on the small target of the match: its group figures.
     signal groupRequested()
     readonly property bool isMatch: list ? list.isMatch : false
-    readonly property var rests: list ? list.summaryRestHeights(0, bodyHeight) : [0]
-    // S1..S3 by name, whatever rests are offered.
-    readonly property real s1: rests.length > 0 ? rests[rests.length - 3] : 0
-    readonly property real s2: rests.length > 1 ? rests[rests.length - 2] : 0
-    readonly property real s3: rests.length > 0 ? rests[rests.length - 1] : 0
+    // Passing isMatch makes the rests follow the match start: S0 is offered only while sighting.
+    readonly property var rests: list ? list.summaryRests(isMatch, 0, bodyHeight)
+                                      : ({ lowest: 0, s1: 0, s2: 0, s3: 0 })
+    readonly property real s1: rests.s1
+    readonly property real s2: rests.s2
+    readonly property real s3: rests.s3
     property real shownHeight: isMatch ? s1 : 0
 
     height: shownHeight
@@ -41,6 +42,12 @@ Rectangle {
         easing.bezierCurve: [0.25, 0.46, 0.45, 0.94, 1.0, 1.0]
     }
 
+    // A tap anywhere on the summary stays on it: the shot rows under it never see it (a tap
+    // handler cannot take a tap over from another one), while a drag of the grip still can.
+    TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+    }
+
     Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 1
@@ -61,25 +68,21 @@ Rectangle {
                     settle.stop()
                     parent.startHeight = summary.shownHeight
                 } else {
-                    let best = summary.rests[0]
-                    for (const rest of summary.rests)
-                        if (Math.abs(rest - summary.shownHeight) < Math.abs(best - summary.shownHeight))
-                            best = rest
-                    settle.to = best
+                    settle.to = summary.list.nearestSummaryRest(summary.isMatch, 0, summary.bodyHeight,
+                                                                summary.shownHeight)
                     settle.restart()
                 }
             }
             onTranslationChanged: {
-                const lowest = summary.rests[0]
-                const highest = summary.rests[summary.rests.length - 1]
-                summary.shownHeight = Math.max(lowest, Math.min(highest, parent.startHeight - translation.y))
+                summary.shownHeight = Math.max(summary.rests.lowest,
+                                               Math.min(summary.s3, parent.startHeight - translation.y))
             }
         }
     }
 
     // The one line: caption and totals at the left, the counts at the right. When the line is
     // too narrow for all of it, the "Shots: " label gives way to the shots icon.
-    Text {
+    PlainText {
         id: caption
         objectName: "matchSummaryCaption"
         x: 20
@@ -88,7 +91,7 @@ Rectangle {
         color: App.theme.textPrimary
         font: App.theme.emphasisFont
     }
-    Text {
+    PlainText {
         id: totalsLine
         objectName: "matchSummaryLine"
         anchors { left: caption.right; leftMargin: 10; baseline: caption.baseline }
@@ -111,7 +114,7 @@ Rectangle {
         readonly property bool narrow: 20 + caption.implicitWidth + 10
             + (totalsLine.opacity > 0 ? totalsLine.implicitWidth : 0) + 16
             + seriesWidth + fullShots.advanceWidth + 20 > summary.width
-        Text {
+        PlainText {
             id: seriesCount
             visible: summary.height > summary.s1 + 1
             text: (summary.list ? summary.list.seriesCountLabel : "") + (summary.list ? summary.list.matchSeriesCount : 0)
@@ -126,7 +129,7 @@ Rectangle {
             source: "shots-small.svg"
             color: App.theme.textSecondary
         }
-        Text {
+        PlainText {
             id: shotCount
             objectName: "matchSummaryShots"
             text: counts.narrow ? String(summary.list ? summary.list.matchShotCount : 0) : fullShots.text
@@ -152,22 +155,35 @@ Rectangle {
         innerTenCount: summary.list ? summary.list.matchInnerTenCount : 0
         direction: summary.list ? summary.list.matchMeanDirectionIcon : ""
     }
-    TargetCard {
+    // The small target of the match between two strong lines.
+    Rectangle {
+        objectName: "matchCardTopLine"
+        anchors { left: parent.left; right: parent.right }
+        y: 135
+        height: 1
+        color: App.theme.strongDivider
+        opacity: matchCard.opacity
+    }
+    Rectangle {
+        objectName: "matchCardBottomLine"
+        anchors { left: parent.left; right: parent.right }
+        y: matchCard.y + matchCard.height + 3
+        height: 1
+        color: App.theme.strongDivider
+        opacity: matchCard.opacity
+        visible: y < summary.height
+    }
+    SmallTargetButton {
+        id: matchCard
         objectName: "matchCard"
         y: 139
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 160; height: 160
         opacity: summary.part(summary.s2, summary.s3)
         visible: opacity > 0
         list: summary.list
         seriesIndex: -1
-        theme: App.theme
         revision: summary.list ? [summary.list.matchShotCount, summary.list.currentRow] : []
-        Accessible.role: Accessible.Button
-        Accessible.name: summary.list ? summary.list.matchTotalCaption : ""
-        TapHandler {
-            gesturePolicy: TapHandler.ReleaseWithinBounds
-            onTapped: summary.groupRequested()
-        }
+        accessibleName: summary.list ? summary.list.matchTotalCaption : ""
+        onActivated: summary.groupRequested()
     }
 }

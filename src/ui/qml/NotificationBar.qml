@@ -21,7 +21,7 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message.text
 
-    Text {
+    PlainText {
         id: message
         objectName: "notificationText"
         anchors {
@@ -51,7 +51,7 @@ Rectangle {
         Keys.onReturnPressed: bar.model.runAction()
         Keys.onSpacePressed: bar.model.runAction()
 
-        Text {
+        PlainText {
             id: actionText
             anchors.centerIn: parent
             text: bar.model.actionLabel

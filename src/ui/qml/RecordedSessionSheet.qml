@@ -10,8 +10,6 @@ FocusScope {
     property RecordedSessionModel model
     property RecordedSessionsModel recordedSessions
     readonly property int index: model ? model.row : -1
-    // The first tap on "Delete" asks; the second deletes.
-    property bool confirmDelete: false
 
     implicitHeight: 100000
 
@@ -20,14 +18,13 @@ FocusScope {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         title: recorded.model ? recorded.model.title : ""
     }
-    Text {
+    PlainText {
         id: subtitle
         objectName: "recordedSubtitle"
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; leftMargin: 20; rightMargin: 20 }
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         text: recorded.model ? recorded.model.subtitle : ""
-        textFormat: Text.PlainText
         color: App.theme.textSecondary
         font: App.theme.baseFont
     }
@@ -50,13 +47,8 @@ FocusScope {
             objectName: "deleteSessionButton"
             visible: recorded.recordedSessions ? recorded.recordedSessions.canRemove(recorded.index) : false
             destructive: true
-            text: recorded.confirmDelete ? qsTr("Delete?") : qsTr("Delete")
-            onActivated: {
-                if (!recorded.confirmDelete)
-                    recorded.confirmDelete = true
-                else
-                    recorded.recordedSessions.remove(recorded.index)
-            }
+            text: recorded.model && recorded.model.confirmingDelete ? qsTr("Delete?") : qsTr("Delete")
+            onActivated: if (recorded.model.pressDelete()) recorded.recordedSessions.remove(recorded.index)
         }
     }
 

@@ -23,14 +23,13 @@ FocusScope {
         model: recordedSessions.model
     }
 
-    Text {
+    PlainText {
         objectName: "recordedSessionsEmpty"
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; margins: 20; topMargin: 40 }
         visible: list.count === 0 && !recordedSessions.model.busy
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: recordedSessions.model.emptyText
-        textFormat: Text.PlainText
         color: App.theme.textSecondary
         font: App.theme.baseFont
     }

@@ -2,7 +2,7 @@ import QtQuick
 import Tavik.Ui
 
 // A section caption of the settings sheet, in capitals.
-Text {
+PlainText {
     x: 20
     width: parent ? parent.width - 40 : implicitWidth
     height: 44

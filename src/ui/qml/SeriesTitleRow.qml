@@ -6,7 +6,7 @@ Rectangle {
     property string label
     height: 40
     color: App.theme.seriesHeader
-    Text {
+    PlainText {
         objectName: "seriesTitle"
         anchors { left: parent.left; leftMargin: 20; right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
         text: parent.label

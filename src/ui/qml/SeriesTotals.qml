@@ -13,7 +13,7 @@ Rectangle {
     property bool showCaption: true
     color: App.theme.barSurface
 
-    Text {
+    PlainText {
         id: captionText
         visible: totals.showCaption
         x: 20
@@ -38,7 +38,7 @@ Rectangle {
             x: ShotColumns.scoreX
             width: ShotColumns.scoreWidth
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            PlainText {
                 objectName: "totalsDecimal"
                 width: parent.width
                 horizontalAlignment: Text.AlignRight
@@ -48,7 +48,7 @@ Rectangle {
                 font.weight: App.theme.emphasisFont.weight
                 font.pixelSize: 16
             }
-            Text {
+            PlainText {
                 objectName: "totalsInteger"
                 width: parent.width
                 horizontalAlignment: Text.AlignRight
@@ -58,7 +58,7 @@ Rectangle {
                 font.pixelSize: 13
             }
         }
-        Text {
+        PlainText {
             x: ShotColumns.innerTenX
             width: ShotColumns.innerTenWidth
             anchors.verticalCenter: parent.verticalCenter

@@ -33,7 +33,7 @@ Item {
         visible: row.activeFocus
     }
 
-    Text {
+    PlainText {
         id: titleText
         objectName: "rowTitle"
         anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
@@ -43,7 +43,7 @@ Item {
         color: App.theme.textPrimary
         font: App.theme.baseFont
     }
-    Text {
+    PlainText {
         objectName: "rowValue"
         anchors {
             left: titleText.right; leftMargin: 12

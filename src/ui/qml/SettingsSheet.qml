@@ -45,7 +45,7 @@ FocusScope {
 
             SectionCaption { text: qsTr("Interface") }
 
-            Text {
+            PlainText {
                 x: 20
                 height: 32
                 verticalAlignment: Text.AlignVCenter

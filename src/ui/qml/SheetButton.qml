@@ -40,7 +40,7 @@ Item {
         radius: height / 2 + 3
         visible: button.activeFocus
     }
-    Text {
+    PlainText {
         id: label
         anchors.centerIn: parent
         text: button.text

@@ -1,12 +1,17 @@
 import QtQuick
+import QtQuick.Window
 import Tavik.Ui
 
 // The stack of modal bottom sheets over the window. Each sheet dims what is below it; Esc
-// closes the top one.
+// closes the top one. The keyboard focus moves into a sheet as it opens and stays within the
+// top sheet (the sheets below it take no input); when the last one closes it goes back to the
+// control that opened the first.
 Item {
     id: host
     readonly property bool active: stack.length > 0
     property var stack: []
+    // The last sheet closed and the control that opened it is gone: the window picks the focus.
+    signal lastClosed()
     readonly property var topSheet: stack.length > 0 ? stack[stack.length - 1] : null
 
     Component {
@@ -19,12 +24,15 @@ Item {
     // dismissed). Returns the sheet.
     function open(content, properties, options) {
         const opts = options || {}
+        // The control that had the focus: it gets it back when this sheet closes.
+        const opener = host.Window.window ? host.Window.window.activeFocusItem : null
         const sheet = sheetFrame.createObject(host, {
             content: content,
             contentProperties: properties || {},
             maxHeight: opts.maxHeight !== undefined ? opts.maxHeight : -1,
             host: host
         })
+        sheet.enabled = Qt.binding(function () { return sheet === host.topSheet })
         sheet.finished.connect(function (result) {
             const index = host.stack.indexOf(sheet)
             if (index >= 0) {
@@ -34,6 +42,10 @@ Item {
             }
             if (host.topSheet)
                 host.topSheet.forceActiveFocus()
+            else if (opener && opener.visible && opener.enabled)
+                opener.forceActiveFocus(Qt.TabFocusReason)
+            else
+                host.lastClosed()
             if (opts.onClosed)
                 opts.onClosed(result)
             sheet.destroy()

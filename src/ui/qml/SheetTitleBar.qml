@@ -16,7 +16,7 @@ Item {
         width: 36; height: 4; radius: 2
         color: App.theme.handle
     }
-    Text {
+    PlainText {
         objectName: "sheetTitle"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 12 }
         anchors.leftMargin: 16

@@ -40,6 +40,27 @@ FocusScope {
             z: 3
         }
 
+        // The light theme shades the open panel's edge; the dark one lifts it with shadows.
+        Rectangle {
+            objectName: "shotListFade"
+            visible: App.theme.useFade && panel.visible
+            anchors { top: parent.top; bottom: parent.bottom; left: panel.right }
+            width: 12
+            z: 3
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: App.theme.fade }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+        PanelShadow {
+            objectName: "shotListShadow"
+            visible: panel.visible
+            anchors { top: parent.top; bottom: parent.bottom; left: panel.left; right: panel.right }
+            z: 3
+            shadows: App.theme.panelShadows
+        }
+
         HeaderBar {
             id: header
             objectName: "headerBar"
@@ -108,16 +129,11 @@ FocusScope {
     // The practice menu: restart, or hand over to the exercise sheet.
     function openPracticeMenu() {
         const m = page.model
-        sheets.openList(m.practiceMenuTitle, [
-            { label: m.restartText, icon: "start-over.svg", selected: false, value: "restart" },
-            { label: m.exerciseText, icon: "shooting.svg", selected: false, value: "event" }
-        ], "iconAndText", function (sheet, item) {
-            if (item.value === "restart") {
-                m.restart()
-                sheet.close(true)
-            } else {
+        sheets.openList(m.practiceMenuTitle, m.practiceMenuItems(), "iconAndText", function (sheet, item, index) {
+            if (m.choosePracticeEntry(index) === ShootingPageModel.OpenExercises)
                 sheet.close(function (context) { page.openExercises() })
-            }
+            else
+                sheet.close(true)
         }, {
             onClosed: function (result) {
                 if (typeof result === "function")
@@ -128,10 +144,7 @@ FocusScope {
 
     function openExercises() {
         const m = page.model
-        const items = m.exerciseNames.map(function (name, index) {
-            return { label: name, icon: "", selected: index === m.currentExerciseIndex, value: index }
-        })
-        sheets.openList(m.exerciseText, items, "textOnly", function (sheet, item) {
+        sheets.openList(m.exerciseText, m.exerciseItems(), "textOnly", function (sheet, item) {
             m.selectExercise(item.value)
             sheet.close(true)
         })

@@ -41,27 +41,41 @@ Item {
         }
     }
 
-    // The title and column header of the block under the top edge stay in view.
+    // The title and column header of the block under the top edge stay in view. The model
+    // follows the scroll offset, the rows and the language.
+    Binding {
+        target: body.list
+        when: body.list !== null
+        property: "pinnedOffset"
+        value: flick.contentY
+    }
     Item {
         id: pinned
-        readonly property var at: body.list ? body.list.pinnedHeaders(flick.contentY) : ({})
+        objectName: "pinnedHeaders"
+        readonly property var at: body.list ? body.list.pinned : null
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 80
         clip: true
-        visible: at.valid === true
+        visible: at !== null && at.valid
 
         SeriesTitleRow {
+            id: pinnedTitle
             objectName: "pinnedTitle"
             width: parent.width
-            y: pinned.at.titleY || 0
-            visible: pinned.at.titlePinned === true
-            label: pinned.at.label || ""
+            y: pinned.at ? pinned.at.titleY : 0
+            visible: pinned.at !== null && pinned.at.titlePinned
+            label: pinned.at ? pinned.at.label : ""
+            // A tap on a pinned header never reaches the row or small target it covers: a tap
+            // handler cannot take a tap over from another one.
+            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
         }
         ColumnHeaderRow {
+            id: pinnedColumns
             objectName: "pinnedColumnHeader"
             width: parent.width
-            y: pinned.at.columnHeaderY || 0
-            visible: pinned.at.columnHeaderPinned === true
+            y: pinned.at ? pinned.at.columnHeaderY : 0
+            visible: pinned.at !== null && pinned.at.columnHeaderPinned
+            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
         }
     }
 

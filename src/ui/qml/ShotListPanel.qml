@@ -51,7 +51,10 @@ Item {
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 56
             Rectangle { anchors.fill: parent; color: App.theme.surface }
-            Text {
+            // A tap on the title bar stays on it: the header's panel button lies underneath (a
+            // tap handler cannot take a tap over from another one).
+            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
+            PlainText {
                 objectName: "shotListTitle"
                 anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
                 text: panel.list ? panel.list.title : ""

@@ -47,20 +47,14 @@ Item {
             Item {
                 width: row.width
                 height: 160
-                TargetCard {
+                SmallTargetButton {
                     objectName: "seriesCard"
                     anchors.centerIn: parent
-                    width: 160; height: 160
                     list: row.list
                     seriesIndex: row.seriesIndex
-                    theme: App.theme
                     revision: [row.shotCount, row.currentShotIndex]
-                    Accessible.role: Accessible.Button
-                    Accessible.name: row.seriesLabel
-                    TapHandler {
-                        gesturePolicy: TapHandler.ReleaseWithinBounds
-                        onTapped: row.groupRequested(row.seriesIndex)
-                    }
+                    accessibleName: row.seriesLabel
+                    onActivated: row.groupRequested(row.seriesIndex)
                 }
             }
             ColumnHeaderRow {

@@ -33,7 +33,7 @@ Item {
             color: App.theme.accent
         }
     }
-    Text {
+    PlainText {
         x: ShotColumns.numberX
         width: ShotColumns.numberWidth
         anchors.verticalCenter: parent.verticalCenter
@@ -49,7 +49,7 @@ Item {
         source: shotRow.direction
         color: App.theme.textSecondary
     }
-    Text {
+    PlainText {
         objectName: "shotScore"
         x: ShotColumns.scoreX
         width: ShotColumns.scoreWidth

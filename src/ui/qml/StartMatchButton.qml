@@ -35,7 +35,7 @@ Item {
         radius: 26
         visible: button.activeFocus
     }
-    Text {
+    PlainText {
         id: label
         anchors.centerIn: parent
         text: button.text

@@ -19,14 +19,14 @@ Window {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 24 }
         spacing: 16
 
-        Text {
+        PlainText {
             width: parent.width
             text: qsTr("Tavik Et could not start")
             wrapMode: Text.Wrap
             color: window.theme.textPrimary
             font: window.theme.emphasisFont
         }
-        Text {
+        PlainText {
             objectName: "startupFailureText"
             width: parent.width
             text: window.message
@@ -50,7 +50,7 @@ Window {
             Keys.onReturnPressed: window.close()
             Keys.onEscapePressed: window.close()
             Keys.onSpacePressed: window.close()
-            Text {
+            PlainText {
                 id: closeText
                 anchors.centerIn: parent
                 text: qsTr("Close")

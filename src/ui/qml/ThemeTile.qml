@@ -47,7 +47,7 @@ Item {
         source: tile.icon
         color: tile.current ? App.theme.accent : App.theme.textSecondary
     }
-    Text {
+    PlainText {
         objectName: "tileLabel"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 14 }
         anchors.leftMargin: 8

@@ -101,6 +101,15 @@ RecordedSessionModel::RecordedSessionModel(SessionState state, const AppTexts& t
 
 RecordedSessionModel::~RecordedSessionModel() = default;
 
+bool RecordedSessionModel::pressDelete() {
+    if (m_confirmingDelete) {
+        return true;
+    }
+    m_confirmingDelete = true;
+    Q_EMIT confirmingDeleteChanged();
+    return false;
+}
+
 // ---- The list ----
 
 RecordedSessionsModel::RecordedSessionsModel(RecordedSessions* service,

@@ -36,6 +36,8 @@ class RecordedSessionModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     // The row of the list it was opened from.
     Q_PROPERTY(int row READ row CONSTANT)
+    // "Delete" was pressed once: the button asks before a second press deletes.
+    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY confirmingDeleteChanged)
 
 public:
     RecordedSessionModel(SessionState state, const AppTexts& texts, QString title, QString subtitle,
@@ -47,6 +49,13 @@ public:
     [[nodiscard]] QString subtitle() const { return m_subtitle; }
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] const SessionState& state() const { return m_state; }
+    [[nodiscard]] bool confirmingDelete() const { return m_confirmingDelete; }
+
+    // A press on "Delete": the first asks (false), the second confirms (true: delete now).
+    Q_INVOKABLE bool pressDelete();
+
+Q_SIGNALS:
+    void confirmingDeleteChanged();
 
 private:
     SessionState m_state;
@@ -54,6 +63,7 @@ private:
     QString m_title;
     QString m_subtitle;
     int m_row = -1;
+    bool m_confirmingDelete = false;
 };
 
 // The list of recorded sessions, newest first, with their opening, deletion and export. The

@@ -1,7 +1,5 @@
 #include "ui/shooting/corner_pane_model.h"
 
-#include <QVariantMap>
-
 namespace tavik {
 
 CornerPaneModel::CornerPaneModel(CornerPane pane, std::function<void()> onTap, QObject* parent)
@@ -10,8 +8,7 @@ CornerPaneModel::CornerPaneModel(CornerPane pane, std::function<void()> onTap, Q
 QVariantList CornerPaneModel::values() const {
     QVariantList list;
     for (const PaneValue& value : m_mode.values) {
-        list.append(QVariantMap{{QStringLiteral("highlighted"), value.highlighted},
-                                {QStringLiteral("text"), value.text}});
+        list.append(QVariant::fromValue(value));
     }
     return list;
 }

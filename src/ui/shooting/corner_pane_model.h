@@ -18,6 +18,7 @@ class CornerPaneModel : public QObject {
     QML_UNCREATABLE("Corner panes come from the shooting page model")
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
+    // A PaneValue per line.
     Q_PROPERTY(QVariantList values READ values NOTIFY changed)
     Q_PROPERTY(int modeIndex READ modeIndex NOTIFY changed)
     Q_PROPERTY(int modeCount READ modeCount NOTIFY changed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qqmlintegration.h>
+#include <QObject>
 #include <QString>
 #include <cstddef>
 #include <vector>
@@ -17,6 +19,12 @@ enum class CornerPane { score, seriesSum, matchSum };
 
 // One value line of a pane: highlighted lines are drawn stronger.
 struct PaneValue {
+    Q_GADGET
+    QML_VALUE_TYPE(paneValue)
+    Q_PROPERTY(bool highlighted MEMBER highlighted)
+    Q_PROPERTY(QString text MEMBER text)
+
+public:
     bool highlighted = false;
     QString text;
     friend bool operator==(const PaneValue&, const PaneValue&) = default;

@@ -5,6 +5,7 @@
 #include "session/session_rules.h"
 #include "settings/app_texts.h"
 #include "targets/catalogue.h"
+#include "ui/list_sheet_item.h"
 #include "ui/shooting/shooting_page_rules.h"
 #include "ui/shooting/shooting_texts.h"
 #include "ui/shooting/shot_list_rules.h"
@@ -220,6 +221,34 @@ void ShootingPageModel::selectExercise(int index) {
         return;
     }
     send(SelectTarget{(*m_display.targets)[static_cast<std::size_t>(index)]});
+}
+
+QVariantList ShootingPageModel::practiceMenuItems() const {
+    return {QVariant::fromValue(ListSheetItem{restartText(), QStringLiteral("start-over.svg"),
+                                              false, static_cast<int>(PracticeEntry::restart)}),
+            QVariant::fromValue(ListSheetItem{exerciseText(), QStringLiteral("shooting.svg"), false,
+                                              static_cast<int>(PracticeEntry::exercise)})};
+}
+
+ShootingPageModel::PracticeStep ShootingPageModel::choosePracticeEntry(int index) {
+    switch (index) {
+        case static_cast<int>(PracticeEntry::restart):
+            restart();
+            return PracticeDone;
+        case static_cast<int>(PracticeEntry::exercise):
+            return OpenExercises;
+        default:
+            return PracticeDone;
+    }
+}
+
+QVariantList ShootingPageModel::exerciseItems() const {
+    QVariantList items;
+    for (int i = 0; i < m_exercises.names.size(); ++i) {
+        items.append(QVariant::fromValue(
+            ListSheetItem{m_exercises.names.at(i), QString(), i == m_exercises.current, i}));
+    }
+    return items;
 }
 
 }  // namespace tavik

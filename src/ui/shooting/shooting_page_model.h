@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 #include "discovery/device_info.h"
@@ -93,6 +94,17 @@ public:
     // The exercise sheet: a session on the catalogue's target at that index.
     Q_INVOKABLE void selectExercise(int index);
 
+    // What the practice menu does after an entry is picked.
+    enum PracticeStep { PracticeDone, OpenExercises };
+    Q_ENUM(PracticeStep)
+    // The practice menu's entries (ListSheetItem): restart, then the exercise sheet.
+    [[nodiscard]] Q_INVOKABLE QVariantList practiceMenuItems() const;
+    // The entry at index picked: a restart is sent (done), the exercise entry opens the
+    // exercise sheet; any other index is done without doing anything.
+    Q_INVOKABLE tavik::ShootingPageModel::PracticeStep choosePracticeEntry(int index);
+    // The exercise sheet's entries (ListSheetItem, value: the index), the current face marked.
+    [[nodiscard]] Q_INVOKABLE QVariantList exerciseItems() const;
+
 Q_SIGNALS:
     void sessionChanged();
     // The shown series, the face, the shots on it, the shot in focus or the sighting marker.
@@ -104,6 +116,9 @@ Q_SIGNALS:
     void textsChanged();
 
 private:
+    // The practice menu's entries in their order.
+    enum class PracticeEntry { restart, exercise };
+
     struct TargetView {
         int shownSeries = -1;
         bool sightingMarker = false;

@@ -1,6 +1,5 @@
 #include "ui/shooting/shot_list_model.h"
 
-#include <QVariantMap>
 #include <algorithm>
 #include <span>
 #include <vector>
@@ -57,6 +56,7 @@ ShotListModel::ShotListModel(const AppTexts& texts, ShootingCommands commands, Q
     : QAbstractListModel(parent), m_texts(texts), m_commands(std::move(commands)) {
     connect(&texts, &AppTexts::languageChanged, this, [this] {
         Q_EMIT textsChanged();
+        Q_EMIT pinnedChanged();
         if (m_rowCount > 0) {
             Q_EMIT dataChanged(index(0), index(m_rowCount - 1), {Qt::DisplayRole, SeriesLabelRole});
         }
@@ -70,6 +70,15 @@ void ShotListModel::setSessionState(const std::optional<SessionState>& state) {
     } else {
         reset(state);
     }
+    Q_EMIT pinnedChanged();
+}
+
+void ShotListModel::setPinnedOffset(qreal offset) {
+    if (offset == m_pinnedOffset) {
+        return;
+    }
+    m_pinnedOffset = offset;
+    Q_EMIT pinnedChanged();
 }
 
 bool ShotListModel::continues(const SessionState& old, const SessionState& next) {
@@ -418,41 +427,38 @@ const Series* ShotListModel::matchSeries() const {
     return m_state && m_state->session.matchSeries ? &*m_state->session.matchSeries : nullptr;
 }
 
-QVariantMap ShotListModel::scrollTarget(double viewportHeight, double bottomInset,
-                                        double summaryHeight, double currentOffset,
-                                        double maxOffset) const {
+ScrollTargetValue ShotListModel::scrollTarget(double viewportHeight, double bottomInset,
+                                              double summaryHeight, double currentOffset,
+                                              double maxOffset) const {
     if (!m_state || !m_current) {
-        return {{QStringLiteral("valid"), false}};
+        return {};
     }
     const ShotListScroll scroll =
         scrollToShot(m_state->session.series, m_current->series, m_current->shot,
                      {viewportHeight, bottomInset, summaryHeight, currentOffset, maxOffset});
-    return {{QStringLiteral("valid"), true},
-            {QStringLiteral("offset"), scroll.offset},
-            {QStringLiteral("alignment"), static_cast<int>(scroll.alignment)},
-            {QStringLiteral("alignmentName"), alignmentName(scroll.alignment)}};
+    return {true, scroll.offset, static_cast<int>(scroll.alignment),
+            alignmentName(scroll.alignment)};
 }
 
-QVariantMap ShotListModel::pinnedHeaders(double offset) const {
+PinnedHeadersValue ShotListModel::pinned() const {
     const auto pinned =
-        m_state ? tavik::pinnedHeaders(m_state->session.series, offset) : std::nullopt;
+        m_state ? tavik::pinnedHeaders(m_state->session.series, m_pinnedOffset) : std::nullopt;
     if (!pinned) {
-        return {{QStringLiteral("valid"), false}};
+        return {};
     }
-    return {{QStringLiteral("valid"), true},
-            {QStringLiteral("label"),
-             shooting_texts::seriesLabel(m_state->session.series[pinned->series])},
-            {QStringLiteral("titlePinned"), pinned->titlePinned},
-            {QStringLiteral("titleY"), pinned->titleY},
-            {QStringLiteral("columnHeaderPinned"), pinned->columnHeaderPinned},
-            {QStringLiteral("columnHeaderY"), pinned->columnHeaderY}};
+    return {true,
+            shooting_texts::seriesLabel(m_state->session.series[pinned->series]),
+            pinned->titlePinned,
+            pinned->titleY,
+            pinned->columnHeaderPinned,
+            pinned->columnHeaderY};
 }
 
 std::optional<Shot> ShotListModel::currentShot() const {
     return m_state ? m_state->session.currentShot : std::nullopt;
 }
 
-QVariantMap ShotListModel::groupFigures(int seriesIndex) const {
+GroupFiguresValue ShotListModel::groupFigures(int seriesIndex) const {
     const Series* series = seriesIndex < 0 ? matchSeries() : seriesAt(seriesIndex);
     if (!series) {
         return {};
@@ -460,31 +466,37 @@ QVariantMap ShotListModel::groupFigures(int seriesIndex) const {
     namespace texts = result_texts;
     const std::vector<Shot> shots(series->shots.begin(), series->shots.end());
     const auto figures = tavik::groupFigures(std::span<const Shot>(shots));
-    const auto line = [](const QString& label, const QString& value) {
-        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    GroupFiguresValue value;
+    const auto line = [&value](const QString& label, const QString& text) {
+        value.labels << label;
+        value.values << text;
     };
-    QVariantList lines{line(texts::hits(), wholeText(figures ? figures->hitCount : 0))};
+    line(texts::hits(), wholeText(figures ? figures->hitCount : 0));
     if (figures) {
-        lines << line(texts::meanPointOfImpact(),
-                      texts::millimetres(QStringLiteral("x %1, y %2")
-                                             .arg(oneDecimalText(figures->meanX),
-                                                  oneDecimalText(figures->meanY))) +
-                          QStringLiteral(", ") + texts::directionName(figures->meanDirection));
-        lines << line(texts::meanRadius(), texts::millimetres(oneDecimalText(figures->meanRadius)));
-        lines << line(texts::extremeSpread(),
-                      texts::millimetres(oneDecimalText(figures->extremeSpread)));
+        line(texts::meanPointOfImpact(),
+             texts::millimetres(
+                 QStringLiteral("x %1, y %2")
+                     .arg(oneDecimalText(figures->meanX), oneDecimalText(figures->meanY))) +
+                 QStringLiteral(", ") + texts::directionName(figures->meanDirection));
+        line(texts::meanRadius(), texts::millimetres(oneDecimalText(figures->meanRadius)));
+        line(texts::extremeSpread(), texts::millimetres(oneDecimalText(figures->extremeSpread)));
     }
     const QString name = seriesIndex < 0 ? texts::match() : shooting_texts::seriesLabel(*series);
-    return {{QStringLiteral("title"), texts::group() + QStringLiteral(" · ") + name},
-            {QStringLiteral("lines"), lines}};
+    value.title = texts::group() + QStringLiteral(" · ") + name;
+    return value;
 }
 
-QVariantList ShotListModel::summaryRestHeights(double bottomInset, double bodyHeight) const {
-    QVariantList heights;
-    for (const SummaryRest rest : summaryRests(isMatch())) {
-        heights.append(summaryRestHeight(rest, bottomInset, bodyHeight));
-    }
-    return heights;
+SummaryRestsValue ShotListModel::summaryRests(bool isMatch, double bottomInset, double bodyHeight) {
+    const auto height = [&](SummaryRest rest) {
+        return summaryRestHeight(rest, bottomInset, bodyHeight);
+    };
+    return {height(tavik::summaryRests(isMatch).front()), height(SummaryRest::s1),
+            height(SummaryRest::s2), height(SummaryRest::s3)};
+}
+
+double ShotListModel::nearestSummaryRest(bool isMatch, double bottomInset, double bodyHeight,
+                                         double height) {
+    return tavik::nearestSummaryRest(isMatch, bottomInset, bodyHeight, height);
 }
 
 void ShotListModel::selectShotAt(int row) {

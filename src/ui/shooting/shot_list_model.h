@@ -3,13 +3,12 @@
 #include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <optional>
 #include <vector>
 
 #include "session/session_types.h"
 #include "ui/shooting/shooting_commands.h"
+#include "ui/shooting/shot_list_values.h"
 
 namespace tavik {
 
@@ -47,6 +46,10 @@ class ShotListModel : public QAbstractListModel {
     Q_PROPERTY(QString matchTotalCaption READ matchTotalCaption NOTIFY textsChanged)
     Q_PROPERTY(QString seriesCountLabel READ seriesCountLabel NOTIFY textsChanged)
     Q_PROPERTY(QString shotCountLabel READ shotCountLabel NOTIFY textsChanged)
+    // The list's scroll offset, set by the list; what stays pinned at its top follows it, the
+    // rows and the language.
+    Q_PROPERTY(qreal pinnedOffset READ pinnedOffset WRITE setPinnedOffset NOTIFY pinnedChanged)
+    Q_PROPERTY(tavik::PinnedHeadersValue pinned READ pinned NOTIFY pinnedChanged)
 
 public:
     enum Role {
@@ -106,23 +109,25 @@ public:
     [[nodiscard]] const Series* seriesAt(int seriesIndex) const;
     [[nodiscard]] const Series* matchSeries() const;
 
-    // The group figures of a series (-1: the match) as {title, lines: [{label, value}]}: hits,
-    // mean point of impact, mean radius, extreme spread. Worked out when asked for, so that a
-    // long session costs nothing per shot for them.
-    Q_INVOKABLE QVariantMap groupFigures(int seriesIndex) const;
+    // The group figures of a series (-1: the match): hits, mean point of impact, mean radius,
+    // extreme spread. Worked out when asked for, so that a long session costs nothing per shot
+    // for them.
+    Q_INVOKABLE tavik::GroupFiguresValue groupFigures(int seriesIndex) const;
 
-    // Where the list scrolls to show the shot in focus: {"valid", "offset", "alignment"
-    // (ShotListScrollAlignment as a number: none, forceMinScrollOffset, forceMaxScrollOffset),
-    // "alignmentName"}. Not valid without a shot in focus.
-    Q_INVOKABLE QVariantMap scrollTarget(double viewportHeight, double bottomInset,
-                                         double summaryHeight, double currentOffset,
-                                         double maxOffset) const;
-    // The heights the match summary rests at, lowest first (S0–S3 while sighting, S1–S3 in a
-    // match).
-    Q_INVOKABLE QVariantList summaryRestHeights(double bottomInset, double bodyHeight) const;
-    // What stays pinned at the top of the list at a scroll offset: {valid, label, titlePinned,
-    // titleY, columnHeaderPinned, columnHeaderY}.
-    Q_INVOKABLE QVariantMap pinnedHeaders(double offset) const;
+    // Where the list scrolls to show the shot in focus.
+    Q_INVOKABLE tavik::ScrollTargetValue scrollTarget(double viewportHeight, double bottomInset,
+                                                      double summaryHeight, double currentOffset,
+                                                      double maxOffset) const;
+    // The heights the match summary rests at while isMatch is as given (the summary passes the
+    // list's own isMatch, so that its binding follows the match start).
+    Q_INVOKABLE static tavik::SummaryRestsValue summaryRests(bool isMatch, double bottomInset,
+                                                             double bodyHeight);
+    // The rest a released drag settles on: the offered rest nearest to height.
+    Q_INVOKABLE static double nearestSummaryRest(bool isMatch, double bottomInset,
+                                                 double bodyHeight, double height);
+    [[nodiscard]] qreal pinnedOffset() const { return m_pinnedOffset; }
+    void setPinnedOffset(qreal offset);
+    [[nodiscard]] PinnedHeadersValue pinned() const;
     // The session's shot in focus, for the small targets.
     [[nodiscard]] std::optional<Shot> currentShot() const;
     // A tap on a shot row puts its shot in focus; other rows do nothing.
@@ -132,6 +137,7 @@ Q_SIGNALS:
     void currentRowChanged();
     void summaryChanged();
     void textsChanged();
+    void pinnedChanged();
 
 private:
     struct Location {
@@ -182,6 +188,7 @@ private:
     int m_rowCount = 0;
     std::optional<Location> m_current;
     Summary m_summary;
+    qreal m_pinnedOffset = 0;
 };
 
 }  // namespace tavik

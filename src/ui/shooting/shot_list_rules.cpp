@@ -1,6 +1,7 @@
 #include "ui/shooting/shot_list_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "targets/catalogue.h"
@@ -123,6 +124,17 @@ std::vector<SummaryRest> summaryRests(bool isMatch) {
         return {SummaryRest::s1, SummaryRest::s2, SummaryRest::s3};
     }
     return {SummaryRest::s0, SummaryRest::s1, SummaryRest::s2, SummaryRest::s3};
+}
+
+double nearestSummaryRest(bool isMatch, double bottomInset, double bodyHeight, double height) {
+    double best = -1;
+    for (const SummaryRest rest : summaryRests(isMatch)) {
+        const double at = summaryRestHeight(rest, bottomInset, bodyHeight);
+        if (best < 0 || std::abs(at - height) < std::abs(best - height)) {
+            best = at;
+        }
+    }
+    return best;
 }
 
 std::optional<std::int64_t> laneNumberOf(const std::optional<TavikDeviceInfo>& device) {

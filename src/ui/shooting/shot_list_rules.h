@@ -87,6 +87,10 @@ enum class SummaryRest { s0, s1, s2, s3 };
 [[nodiscard]] double summaryRestHeight(SummaryRest rest, double bottomInset, double bodyHeight);
 // The rests offered, lowest first: S0–S3 while sighting, S1–S3 in a match.
 [[nodiscard]] std::vector<SummaryRest> summaryRests(bool isMatch);
+// The height of the offered rest nearest to height (the lower one of two as near): where a
+// released drag of the summary settles.
+[[nodiscard]] double nearestSummaryRest(bool isMatch, double bottomInset, double bodyHeight,
+                                        double height);
 
 // The lane number the current device's record carries: a lane of a lane server, or a searched
 // target that reports one.

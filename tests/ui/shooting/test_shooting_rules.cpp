@@ -112,27 +112,35 @@ private Q_SLOTS:
         QTest::addColumn<double>("panel");
         QTest::addColumn<double>("label");
         QTest::addColumn<double>("title");
+        QTest::addColumn<double>("labelX");
         QTest::addColumn<double>("labelWidth");
         QTest::addColumn<double>("titleX");
         QTest::addColumn<double>("titleWidth");
         QTest::newRow("centred over the target area")
-            << 1200.0 << 280.0 << 0.0 << 200.0 << 0.0 << 640.0 << 200.0;
-        QTest::newRow("right of a long label")
-            << 1200.0 << 280.0 << 600.0 << 200.0 << 600.0 << 680.0 << 200.0;
+            << 1200.0 << 280.0 << 0.0 << 200.0 << 296.0 << 0.0 << 640.0 << 200.0;
+        // The open panel covers the header up to 280: the label starts right of it.
+        QTest::newRow("open panel: label right of the panel, title right of the label")
+            << 1200.0 << 280.0 << 600.0 << 200.0 << 296.0 << 600.0 << 912.0 << 200.0;
+        QTest::newRow("open panel: a short label leaves the title centred")
+            << 1200.0 << 280.0 << 100.0 << 200.0 << 296.0 << 100.0 << 640.0 << 200.0;
+        QTest::newRow("closed panel: label after the panel button")
+            << 1200.0 << 0.0 << 100.0 << 200.0 << 64.0 << 100.0 << 500.0 << 200.0;
         QTest::newRow("narrow: title cut, 120 px kept, label cut")
-            << 500.0 << 0.0 << 400.0 << 300.0 << 284.0 << 364.0 << 120.0;
+            << 500.0 << 0.0 << 400.0 << 300.0 << 64.0 << 284.0 << 364.0 << 120.0;
         QTest::newRow("open panel, long title: right of the panel, cut at the right")
-            << 576.0 << 280.0 << 0.0 << 330.0 << 0.0 << 296.0 << 264.0;
+            << 576.0 << 280.0 << 0.0 << 330.0 << 296.0 << 0.0 << 296.0 << 264.0;
     }
     void headerLayout() {
         QFETCH(double, page);
         QFETCH(double, panel);
         QFETCH(double, label);
         QFETCH(double, title);
+        QFETCH(double, labelX);
         QFETCH(double, labelWidth);
         QFETCH(double, titleX);
         QFETCH(double, titleWidth);
         const HeaderLayout placed = HeaderLayout::place(page, panel, label, title);
+        QCOMPARE(placed.labelX, labelX);
         QCOMPARE(placed.labelWidth, labelWidth);
         QCOMPARE(placed.titleX, titleX);
         QCOMPARE(placed.titleWidth, titleWidth);
@@ -467,6 +475,29 @@ private Q_SLOTS:
         using R = SummaryRest;
         QCOMPARE(tavik::summaryRests(false), (std::vector<R>{R::s0, R::s1, R::s2, R::s3}));
         QCOMPARE(tavik::summaryRests(true), (std::vector<R>{R::s1, R::s2, R::s3}));
+    }
+
+    // Where a released drag of the summary settles: the nearest offered rest, S0 only while
+    // sighting (a match never lets the summary shut).
+    void nearestSummaryRest_data() {
+        QTest::addColumn<bool>("isMatch");
+        QTest::addColumn<double>("body");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("rest");
+        QTest::newRow("sighting, near the bottom: shut") << false << 800.0 << 20.0 << 0.0;
+        QTest::newRow("sighting, half way to S1: the lower") << false << 800.0 << 28.0 << 0.0;
+        QTest::newRow("sighting, near S1") << false << 800.0 << 40.0 << 56.0;
+        QTest::newRow("match, at the bottom: S1") << true << 800.0 << 0.0 << 56.0;
+        QTest::newRow("match, near S2") << true << 800.0 << 120.0 << 155.0;
+        QTest::newRow("match, above S3") << true << 800.0 << 400.0 << 315.0;
+        QTest::newRow("match, low body: S3 capped at 95 %") << true << 200.0 << 185.0 << 190.0;
+    }
+    void nearestSummaryRest() {
+        QFETCH(bool, isMatch);
+        QFETCH(double, body);
+        QFETCH(double, height);
+        QFETCH(double, rest);
+        QCOMPARE(tavik::nearestSummaryRest(isMatch, 0, body, height), rest);
     }
 
     void headerTitle_data() {

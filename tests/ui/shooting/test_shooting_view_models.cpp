@@ -5,6 +5,7 @@
 
 #include "session/session_fixture.h"
 #include "settings/app_texts.h"
+#include "ui/list_sheet_item.h"
 #include "ui/shooting/shooting_page_model.h"
 #include "ui/shooting/shot_list_model.h"
 #include "ui/shooting/shot_list_rules.h"
@@ -195,9 +196,9 @@ private Q_SLOTS:
         QCOMPARE(page.seriesPane()->modeIndex(), 3);
         QCOMPARE(page.seriesPane()->mode().values,
                  (std::vector<PaneValue>{{true, "27"}, {false, "16"}}));
-        const QVariantMap line = page.seriesPane()->values().at(0).toMap();
-        QCOMPARE(line.value(QStringLiteral("text")).toString(), QStringLiteral("27"));
-        QVERIFY(line.value(QStringLiteral("highlighted")).toBool());
+        const PaneValue line = page.seriesPane()->values().at(0).value<PaneValue>();
+        QCOMPARE(line.text, QStringLiteral("27"));
+        QVERIFY(line.highlighted);
 
         // The match start: the empty match series, no panes, no marker, no button.
         const auto [announced, matchState] = startMatch(fireAll(sighting(), {9.0}));
@@ -283,6 +284,48 @@ private Q_SLOTS:
         QCOMPARE(page.scorePane()->modeIndex(), 1);
     }
 
+    // The practice menu's entries and what picking each does; the exercise entries mark the
+    // session's face and hand back their index.
+    void practiceMenu_data() {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("restarts");
+        QTest::newRow("restart") << 0 << int(ShootingPageModel::PracticeDone) << true;
+        QTest::newRow("exercise") << 1 << int(ShootingPageModel::OpenExercises) << false;
+        QTest::newRow("no such entry") << 2 << int(ShootingPageModel::PracticeDone) << false;
+        QTest::newRow("negative") << -1 << int(ShootingPageModel::PracticeDone) << false;
+    }
+    void practiceMenu() {
+        QFETCH(int, entry);
+        QFETCH(int, step);
+        QFETCH(bool, restarts);
+        AppTexts texts;
+        SentEvents sent;
+        ShootingPageModel page(texts, sent.commands());
+        const SessionState state = matchInProgress();
+        page.setDisplaySettings(displayState({}, {makeTarget(10), state.session.target}));
+        page.setSessionState(state);
+
+        const QVariantList menu = page.practiceMenuItems();
+        QCOMPARE(menu.size(), 2);
+        QCOMPARE(
+            menu[0].value<ListSheetItem>(),
+            (ListSheetItem{QStringLiteral("Restart"), QStringLiteral("start-over.svg"), false, 0}));
+        QCOMPARE(menu[1].value<ListSheetItem>().icon, QStringLiteral("shooting.svg"));
+
+        QCOMPARE(int(page.choosePracticeEntry(entry)), step);
+        QCOMPARE(sent.session.size(), std::size_t(restarts ? 1 : 0));
+        if (restarts) {
+            QVERIFY(sent.session[0] == SessionHolderEvent(SelectTarget{state.session.target}));
+        }
+
+        const QVariantList exercises = page.exerciseItems();
+        QCOMPARE(exercises.size(), 2);
+        QVERIFY(!exercises[0].value<ListSheetItem>().selected);
+        QVERIFY(exercises[1].value<ListSheetItem>().selected);
+        QCOMPARE(exercises[1].value<ListSheetItem>().value.toInt(), 1);
+    }
+
     void restartWithoutSessionSendsNothing() {
         AppTexts texts;
         SentEvents sent;
@@ -342,15 +385,15 @@ private Q_SLOTS:
         QCOMPARE(list.matchShotCount(), 4);
         QCOMPARE(list.matchDecimalSumText(), QStringLiteral("35.6"));
         QCOMPARE(list.matchIntegerSumText(), QStringLiteral("34"));
-        QCOMPARE(list.summaryRestHeights(0, 800), (QVariantList{56.0, 155.0, 315.0}));
+        QCOMPARE(ShotListModel::summaryRests(list.isMatch(), 0, 800),
+                 (SummaryRestsValue{56.0, 56.0, 155.0, 315.0}));
 
-        const QVariantMap scroll = list.scrollTarget(456, 0, 56, 0, 5000);
-        QVERIFY(scroll.value(QStringLiteral("valid")).toBool());
+        const ScrollTargetValue scroll = list.scrollTarget(456, 0, 56, 0, 5000);
+        QVERIFY(scroll.valid);
         const ShotListScroll expectedScroll =
             scrollToShot(state.session.series, 2, 0, {456, 0, 56, 0, 5000});
-        QCOMPARE(scroll.value(QStringLiteral("offset")).toDouble(), expectedScroll.offset);
-        QCOMPARE(scroll.value(QStringLiteral("alignment")).toInt(),
-                 static_cast<int>(expectedScroll.alignment));
+        QCOMPARE(scroll.offset, expectedScroll.offset);
+        QCOMPARE(scroll.alignment, static_cast<int>(expectedScroll.alignment));
 
         // A tap on a shot row puts that shot in focus; other rows do nothing.
         list.selectShotAt(6);
@@ -416,7 +459,8 @@ private Q_SLOTS:
         const SessionState before = fireAll(sighting(), {9.0, 10.4});
         list.setSessionState(before);
         QVERIFY(!list.isMatch());
-        QCOMPARE(list.summaryRestHeights(0, 800), (QVariantList{0.0, 56.0, 155.0, 315.0}));
+        QCOMPARE(ShotListModel::summaryRests(list.isMatch(), 0, 800),
+                 (SummaryRestsValue{0.0, 56.0, 155.0, 315.0}));
         RowSignals spies(list);
         QSignalSpy summary(&list, &ShotListModel::summaryChanged);
 
@@ -438,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(list.matchShotCount(), 0);
         QCOMPARE(list.matchDecimalSumText(), QStringLiteral("0.0"));
         QCOMPARE(list.matchIntegerSumText(), QStringLiteral("0"));
-        QVERIFY(!list.scrollTarget(400, 0, 56, 0, 1000).value(QStringLiteral("valid")).toBool());
+        QVERIFY(!list.scrollTarget(400, 0, 56, 0, 1000).valid);
 
         spies.clear();
         list.setSessionState(fire(started, 9.5));
