@@ -1,10 +1,11 @@
 // Shot to pixels: from the publication of a session state with one more shot to the next frame
-// of the window, which holds a session of 1 000 shots (software rasteriser, offscreen, 1280 ×
-// 800). The shots come in through the device manager's shot stream, as a device's shots do.
-// One iteration is one shot; the counters are the median and the 99th percentile in
-// milliseconds (target: p99 under 16 ms, one frame at 60 Hz). Two sessions: a match (20
-// sighting shots, then match series of the face's 10 shots) and the worst case of 1 000
-// sighting shots, all in one series that the face and its small target draw whole.
+// of the window, which holds a session of 100, 1 000 or 10 000 shots (software rasteriser,
+// offscreen, 1280 × 800). The shots come in through the device manager's shot stream, as a
+// device's shots do. One iteration is one shot; the counters are the median and the 99th
+// percentile in milliseconds (target: p99 under 16 ms, one frame at 60 Hz) and, on Linux, the
+// process's resident memory once the session is in. Two kinds of session: a match (20 sighting
+// shots, then match series of the face's 10 shots) and the worst case of 1 000 sighting shots,
+// all in one series that the face and its small target draw whole.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/app_root.h"
@@ -31,6 +34,24 @@ namespace {
 
 using namespace tavik;
 
+// The process's resident memory in MiB, or 0 where it cannot be read. Memory a benchmark
+// before frees is not always given back: compare sessions of different sizes in runs of their
+// own (--benchmark_filter).
+double residentMiB() {
+#ifdef __linux__
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024.0;
+        }
+    }
+#endif
+    return 0.0;
+}
+
 // A shot of a group around the centre, the same for every run.
 ShotEvent shotNumber(int i) {
     const double angle = i * 2.39996;
@@ -40,6 +61,7 @@ ShotEvent shotNumber(int i) {
 
 void BM_ShotToFrame(benchmark::State& state) {
     const bool match = state.range(0) != 0;
+    const int sessionShots = static_cast<int>(state.range(1));
     QTemporaryDir home;
     const StartupOptions options = quietStartupOptions(home.filePath(QStringLiteral("prefs.ini")));
     ServiceRegistry registry;
@@ -65,7 +87,7 @@ void BM_ShotToFrame(benchmark::State& state) {
             return;
         }
         int fired = 0;
-        for (; fired < 1000; ++fired) {
+        for (; fired < sessionShots; ++fired) {
             if (match && fired == 20) {
                 session.add(StartMatch{});
                 if (!QTest::qWaitFor([&] { return session.state().session->isMatch; }, 5000)) {
@@ -79,6 +101,7 @@ void BM_ShotToFrame(benchmark::State& state) {
         QSignalSpy settled(window, &QQuickWindow::frameSwapped);
         settled.wait(5000);
         QTest::qWait(500);
+        const double residentAfterSession = residentMiB();
 
         std::vector<double> samples;
         for (auto _ : state) {
@@ -100,14 +123,17 @@ void BM_ShotToFrame(benchmark::State& state) {
             state.counters["p99_ms"] =
                 samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
             state.counters["shots"] = fired;
+            state.counters["resident_MiB"] = residentAfterSession;
         }
     }
     registry.clear();
 }
 BENCHMARK(BM_ShotToFrame)
-    ->ArgName("match")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"match", "shots"})
+    ->Args({1, 100})
+    ->Args({1, 1000})
+    ->Args({1, 10000})
+    ->Args({0, 1000})
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
@@ -115,8 +141,12 @@ BENCHMARK(BM_ShotToFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    // Offscreen with the software scene graph unless the environment names a platform (an X
+    // server, for the figures through OpenGL).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QGuiApplication app(argc, argv);
     return tavik::bench::runBenchmarks(argc, argv);
 }

@@ -91,6 +91,30 @@ private Q_SLOTS:
         QVERIFY(rig.item(QStringLiteral("notificationAction")));
     }
 
+    // A stored target that is switched off is looked up for as long as the program runs: the
+    // tab's centre breathes meanwhile, and the window draws a frame when the breath turns, not
+    // continuously between turns.
+    void waitingForAMissingTargetDrawsOnlyTheBreath() {
+        Rig rig({1280, 800}, [](PreferencesStore& store) {
+            // Port 1 on loopback: nothing listens there.
+            QCoro::waitFor(store.setString(PreferenceKeys::lastDevice,
+                                           deviceInfoToJsonText(test::targetRecord(1))));
+        });
+        QTRY_VERIFY(rig.app().sideBar()->deviceConnecting());
+        QQuickItem* centre = rig.item(QStringLiteral("deviceTabCenter"));
+        QVERIFY(centre);
+        // Two turns of the breath: dim, then bright again.
+        QTRY_VERIFY_WITH_TIMEOUT(centre->opacity() < 0.5, 10000);
+        int frames = 0;
+        QObject::connect(rig.window(), &QQuickWindow::frameSwapped, centre,
+                         [&frames] { ++frames; });
+        QTRY_COMPARE_WITH_TIMEOUT(centre->opacity(), 1.0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(centre->opacity() < 0.5, 10000);
+        rig.nextFrame();
+        QVERIFY2(frames <= 4, qPrintable(QStringLiteral("%1 frames for two turns").arg(frames)));
+        QVERIFY(rig.app().sideBar()->deviceConnecting());
+    }
+
     // The device tab's centre: error without a ready device, success once the device is ready.
     // With no device a tap starts the search and opens its sheet; Esc closes the sheet and
     // stops the search.

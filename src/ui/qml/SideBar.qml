@@ -85,13 +85,18 @@ Rectangle {
                 source: "electronic-target-center.svg"
                 color: App.sideBar.deviceReady ? App.theme.success : App.theme.error
                 // While the device is connected, initialised or looked up again, the centre
-                // breathes, so the tab says that something is under way.
-                SequentialAnimation on opacity {
+                // breathes, so the tab says that something is under way. A target may stay
+                // switched off for hours: the breath is two still states that take turns, so
+                // the window draws two frames per breath instead of sixty a second.
+                property bool exhaled: false
+                opacity: exhaled ? 0.3 : 1
+                Timer {
+                    objectName: "deviceTabBreath"
                     running: App.sideBar.deviceConnecting
-                    loops: Animation.Infinite
-                    onRunningChanged: if (!running) deviceCenter.opacity = 1
-                    NumberAnimation { to: 0.25; duration: 600; easing.type: Easing.InOutQuad }
-                    NumberAnimation { to: 1; duration: 600; easing.type: Easing.InOutQuad }
+                    repeat: true
+                    interval: deviceCenter.exhaled ? 1000 : 1600
+                    onTriggered: deviceCenter.exhaled = !deviceCenter.exhaled
+                    onRunningChanged: if (!running) deviceCenter.exhaled = false
                 }
             }
         }
