@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,9 @@
 using tavik::fuzz::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Qt's table of database connections is made before the application object, so that it is
+    // still there when the application, a static here, is destroyed at exit and cleans up.
+    (void)QSqlDatabase::connectionNames();
     tavik::fuzz::initialize();
     return 0;
 }

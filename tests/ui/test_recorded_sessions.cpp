@@ -213,8 +213,11 @@ private Q_SLOTS:
         QVERIFY(rig.item(QStringLiteral("recordedSessionsSheet")));
         QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow0")));
         QVERIFY(!rig.item(QStringLiteral("recordedSessionRow1")));
-        const QString subtitle =
-            rig.item(QStringLiteral("recordedSessionRow0"))->property("subtitle").toString();
+        // What the row shows, not what it was given.
+        auto* shownSubtitle = rig.item(QStringLiteral("recordedSessionRow0"))
+                                  ->findChild<QObject*>(QStringLiteral("deviceRowSubtitle"));
+        QVERIFY(shownSubtitle);
+        const QString subtitle = shownSubtitle->property("text").toString();
         QVERIFY2(subtitle.contains(QStringLiteral("Series: 1")), qPrintable(subtitle));
         QVERIFY2(subtitle.contains(QString::number(matchSum, 'f', 1)), qPrintable(subtitle));
 

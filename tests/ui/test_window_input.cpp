@@ -190,6 +190,20 @@ private Q_SLOTS:
         QTRY_VERIFY(currentRowShown(w));
         settle(w);
         const int current = w.list().currentRow();
+        // Scrolled so that shot rows of the block lie under its pinned title and column header:
+        // a tap there selects none of them and opens nothing.
+        QQuickItem* flick = w.item(QStringLiteral("shotListFlick"));
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        QQuickItem* under = nullptr;
+        for (QQuickItem* row : w.rig.items(QStringLiteral("shotRow"))) {
+            if (row->property("number").toInt() == 25) {
+                under = row;
+            }
+        }
+        QVERIFY(under);
+        flick->setProperty("contentY", under->mapToItem(content, QPointF(0, 0)).y() - 8);
+        settle(w);
+        QVERIFY(w.item(QStringLiteral("pinnedColumnHeader")));
 
         for (const char* name : {"pinnedTitle", "pinnedColumnHeader"}) {
             QQuickItem* pinned = w.item(QString::fromLatin1(name));
@@ -197,6 +211,7 @@ private Q_SLOTS:
             uitest::tap(w.window(), uitest::centreOf(pinned));
             settle(w);
             QCOMPARE(w.list().currentRow(), current);
+            QCOMPARE(w.rig.openSheets(), 0);
         }
 
         // The first shot in focus: the list shows its top, later shot rows lie under the

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -312,6 +313,12 @@ private Q_SLOTS:
         QVERIFY(panel && panel->width() == 280);
         QVERIFY(label->mapToScene(QPointF(0, 0)).x() >=
                 panel->mapToScene(QPointF(panel->width(), 0)).x());
+        // Shown whole: the header is wide enough for all of it.
+        const QFontMetricsF metrics(label->property("font").value<QFont>());
+        QVERIFY2(label->width() >= metrics.horizontalAdvance(shown) - 1,
+                 qPrintable(QStringLiteral("%1 px for %2 px of text")
+                                .arg(label->width())
+                                .arg(metrics.horizontalAdvance(shown))));
 
         devices.set({uitest::madeUpTarget(
             QStringLiteral("<img src=\"%1\">").arg(web.url(QStringLiteral("/serial.png"))), 1)});

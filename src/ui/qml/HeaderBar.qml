@@ -7,8 +7,10 @@ Rectangle {
     id: bar
     property real panelWidth: 0
     readonly property ShootingPageModel model: App.shooting
+    // The label's wanted width is measured apart from the label: the label's own implicit width
+    // does not follow its text while its width is bound to the layout worked out from it.
     readonly property var placed: App.headerLayout(width, panelWidth,
-        label.text !== "" ? label.implicitWidth : 0,
+        label.text !== "" ? Math.ceil(labelMetrics.advanceWidth) : 0,
         titleText.implicitWidth + (title.tappable ? 28 : 0),
         unsaved.visible ? unsaved.width : 0)
     signal panelToggled()
@@ -36,6 +38,11 @@ Rectangle {
         }
     }
 
+    TextMetrics {
+        id: labelMetrics
+        font: label.font
+        text: label.text
+    }
     PlainText {
         id: label
         objectName: "shooterLabel"

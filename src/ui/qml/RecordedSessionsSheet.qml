@@ -51,15 +51,16 @@ FocusScope {
         Keys.onSpacePressed: if (currentItem) currentItem.activated()
 
         delegate: DeviceRow {
-            required property string title
-            required property string subtitle
-            required property string mark
+            // The roles go through the model object: a role named like one of the row's own
+            // properties would stand beside that property, not fill it.
+            required property var model
             required property int index
             objectName: "recordedSessionRow" + index
             icon: "result.svg"
-            // The row's own properties are the model's roles.
-            trailing: mark !== "" ? "inUse" : "forward"
-            trailingText: mark
+            title: model.title
+            subtitle: model.subtitle
+            trailing: model.mark !== "" ? "inUse" : "forward"
+            trailingText: model.mark
             onActivated: recordedSessions.model.open(index, recordedSessions)
         }
     }
