@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
 
 bash scripts/install-deps.sh
 

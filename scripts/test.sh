@@ -3,8 +3,10 @@
 # With CI=true: warnings are errors, and the fuzz targets run for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Relative paths in the compiler cache, so builds in other clones reuse it.
+# Relative paths in the compiler cache, so builds in other clones reuse it; the build folder
+# stays out of the cache's key too (ccache hashes it for builds with debug information).
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
 
 bash scripts/install-deps.sh
 
