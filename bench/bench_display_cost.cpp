@@ -15,47 +15,34 @@
 
 #include "bench_main.h"
 
-#include <qcoro/qcorotask.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 #include <ctime>
 
-#include "app/app_root.h"
-#include "app/startup.h"
-#include "core/service_registry.h"
+#include "bench_window.h"
 #include "devices/device_manager.h"
 #include "discovery/device_info.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
-#include "settings/preferences_store.h"
 #include "ui/holder_providers.h"
 
 namespace {
 
 using namespace tavik;
+using bench::BenchWindow;
+using bench::groupShot;
 
 // Processor time of the whole process (every thread), in seconds.
 double processSeconds() {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// A shot of a group around the centre, the same for every run.
-ShotEvent shotNumber(int i) {
-    const double angle = i * 2.39996;
-    const double r = 12.0 * std::sqrt((i % 97 + 0.5) / 97.0);
-    return ShotEvent{r * std::cos(angle), r * std::sin(angle), 1000 + i};
-}
-
 void BM_WaitingForAMissingTarget(benchmark::State& state) {
-    QTemporaryDir home;
-    const QString prefs = home.filePath(QStringLiteral("prefs.ini"));
-    {
-        // A target that was picked once and is switched off today: nothing listens there.
+    // A target that was picked once and is switched off today: nothing listens there.
+    BenchWindow w([](PreferencesStore& store) {
         IpDeviceInfo target;
         target.vendor = 0x1224;
         target.product = kProductEt;
@@ -63,18 +50,12 @@ void BM_WaitingForAMissingTarget(benchmark::State& state) {
         target.host = QHostAddress(QHostAddress::LocalHost);
         target.clientIpAddr = target.host;
         target.port = 1;
-        PreferencesStore store(prefs);
         QCoro::waitFor(store.setString(PreferenceKeys::lastDevice, deviceInfoToJsonText(target)));
-    }
-    const StartupOptions options = quietStartupOptions(prefs);
-    ServiceRegistry registry;
-    QCoro::waitFor(startUp(registry, options));
+    });
     {
-        AppRoot root(registry);
-        QQuickWindow* window = root.window();
-        window->resize(1280, 800);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window)) {
+        QQuickWindow* window = w.window();
+        auto& registry = w.registry;
+        if (!w.exposed()) {
             state.SkipWithError("the window was not exposed");
             return;
         }
@@ -101,21 +82,15 @@ void BM_WaitingForAMissingTarget(benchmark::State& state) {
             state.counters["still_looking"] = registry.get<DeviceManager>().isLookingUp() ? 1 : 0;
         }
     }
-    registry.clear();
 }
 BENCHMARK(BM_WaitingForAMissingTarget)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_FramesPerShot(benchmark::State& state) {
-    QTemporaryDir home;
-    const StartupOptions options = quietStartupOptions(home.filePath(QStringLiteral("prefs.ini")));
-    ServiceRegistry registry;
-    QCoro::waitFor(startUp(registry, options));
+    BenchWindow w;
     {
-        AppRoot root(registry);
-        QQuickWindow* window = root.window();
-        window->resize(1280, 800);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window)) {
+        QQuickWindow* window = w.window();
+        auto& registry = w.registry;
+        if (!w.exposed()) {
             state.SkipWithError("the window was not exposed");
             return;
         }
@@ -128,7 +103,7 @@ void BM_FramesPerShot(benchmark::State& state) {
         // Sighting shots, then a match under way.
         int fired = 0;
         for (; fired < 5; ++fired) {
-            shots.emit(AnyShotEvent{shotNumber(fired)});
+            shots.emit(AnyShotEvent{groupShot(fired)});
         }
         session.add(StartMatch{});
         if (!QTest::qWaitFor([&] { return session.state().session->isMatch; }, 5000)) {
@@ -136,7 +111,7 @@ void BM_FramesPerShot(benchmark::State& state) {
             return;
         }
         for (; fired < 20; ++fired) {
-            shots.emit(AnyShotEvent{shotNumber(fired)});
+            shots.emit(AnyShotEvent{groupShot(fired)});
         }
         int frames = 0;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
@@ -149,7 +124,7 @@ void BM_FramesPerShot(benchmark::State& state) {
             QElapsedTimer clock;
             clock.start();
             for (int i = 0; i < measured; ++i) {
-                shots.emit(AnyShotEvent{shotNumber(fired++)});
+                shots.emit(AnyShotEvent{groupShot(fired++)});
                 QTest::qWait(1000);
             }
             const double cpu = processSeconds() - cpuBefore;
@@ -158,7 +133,6 @@ void BM_FramesPerShot(benchmark::State& state) {
             state.counters["cpu_ms_per_shot"] = 1000.0 * cpu / measured;
         }
     }
-    registry.clear();
 }
 BENCHMARK(BM_FramesPerShot)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

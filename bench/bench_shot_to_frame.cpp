@@ -10,22 +10,17 @@
 
 #include "bench_main.h"
 
-#include <qcoro/qcorotask.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/app_root.h"
-#include "app/startup.h"
-#include "core/service_registry.h"
+#include "bench_window.h"
 #include "devices/device_manager.h"
 #include "session/session_holder.h"
 #include "ui/holder_providers.h"
@@ -52,26 +47,14 @@ double residentMiB() {
     return 0.0;
 }
 
-// A shot of a group around the centre, the same for every run.
-ShotEvent shotNumber(int i) {
-    const double angle = i * 2.39996;
-    const double r = 12.0 * std::sqrt((i % 97 + 0.5) / 97.0);
-    return ShotEvent{r * std::cos(angle), r * std::sin(angle), 1000 + i};
-}
-
 void BM_ShotToFrame(benchmark::State& state) {
     const bool match = state.range(0) != 0;
     const int sessionShots = static_cast<int>(state.range(1));
-    QTemporaryDir home;
-    const StartupOptions options = quietStartupOptions(home.filePath(QStringLiteral("prefs.ini")));
-    ServiceRegistry registry;
-    QCoro::waitFor(startUp(registry, options));
+    bench::BenchWindow w;
     {
-        AppRoot root(registry);
-        QQuickWindow* window = root.window();
-        window->resize(1280, 800);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window)) {
+        QQuickWindow* window = w.window();
+        auto& registry = w.registry;
+        if (!w.exposed()) {
             state.SkipWithError("the window was not exposed");
             return;
         }
@@ -95,7 +78,7 @@ void BM_ShotToFrame(benchmark::State& state) {
                     return;
                 }
             }
-            shots.emit(AnyShotEvent{shotNumber(fired)});
+            shots.emit(AnyShotEvent{bench::groupShot(fired)});
         }
         // Settle: the window shows the 1 000 shots.
         QSignalSpy settled(window, &QQuickWindow::frameSwapped);
@@ -107,7 +90,7 @@ void BM_ShotToFrame(benchmark::State& state) {
         for (auto _ : state) {
             QSignalSpy frame(window, &QQuickWindow::frameSwapped);
             publishedNs = 0;
-            shots.emit(AnyShotEvent{shotNumber(fired++)});
+            shots.emit(AnyShotEvent{bench::groupShot(fired++)});
             if (publishedNs == 0 || !frame.wait(2000)) {
                 state.SkipWithError("no frame after the shot");
                 break;
@@ -126,7 +109,6 @@ void BM_ShotToFrame(benchmark::State& state) {
             state.counters["resident_MiB"] = residentAfterSession;
         }
     }
-    registry.clear();
 }
 BENCHMARK(BM_ShotToFrame)
     ->ArgNames({"match", "shots"})

@@ -1,0 +1,67 @@
+#pragma once
+// The program's window for the window benchmarks: started quietly (no network) with its
+// preferences in a folder of its own, shown at 1280 × 800, and the shots of a group around
+// the centre that the benchmarks feed it.
+
+#include <qcoro/qcorotask.h>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "app/app_root.h"
+#include "app/startup.h"
+#include "core/service_registry.h"
+#include "settings/preferences_store.h"
+#include "targets/shot_event.h"
+
+namespace tavik::bench {
+
+class BenchWindow {
+public:
+    // Preferences written before start-up reads them, as an earlier run would have left them.
+    using Seed = std::function<void(PreferencesStore&)>;
+
+    explicit BenchWindow(const Seed& seed = {}) {
+        const QString prefs = m_home.filePath(QStringLiteral("prefs.ini"));
+        if (seed) {
+            PreferencesStore store(prefs);
+            seed(store);
+        }
+        const StartupOptions options = quietStartupOptions(prefs);
+        QCoro::waitFor(startUp(registry, options));
+        m_root = std::make_unique<AppRoot>(registry);
+        window()->resize(1280, 800);
+        window()->show();
+        m_exposed = QTest::qWaitForWindowExposed(window());
+    }
+
+    ~BenchWindow() {
+        m_root.reset();
+        registry.clear();
+    }
+
+    BenchWindow(const BenchWindow&) = delete;
+    BenchWindow& operator=(const BenchWindow&) = delete;
+
+    [[nodiscard]] QQuickWindow* window() const { return m_root->window(); }
+    [[nodiscard]] bool exposed() const { return m_exposed; }
+
+    ServiceRegistry registry;
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<AppRoot> m_root;
+    bool m_exposed = false;
+};
+
+// Shot number i of a group around the centre, the same for every run.
+inline ShotEvent groupShot(int i) {
+    const double angle = i * 2.39996;
+    const double r = 12.0 * std::sqrt((i % 97 + 0.5) / 97.0);
+    return ShotEvent{r * std::cos(angle), r * std::sin(angle), 1000 + i};
+}
+
+}  // namespace tavik::bench
