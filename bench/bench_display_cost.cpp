@@ -13,10 +13,7 @@
 // without a graphics card is Mesa's software rasteriser.
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
-
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QHostAddress>
 #include <QQuickWindow>
 #include <QTest>
@@ -139,10 +136,5 @@ BENCHMARK(BM_FramesPerShot)->UseManualTime()->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-    QGuiApplication app(argc, argv);
-    return tavik::bench::runBenchmarks(argc, argv);
+    return tavik::bench::runWindowBenchmarks(argc, argv);
 }

@@ -8,10 +8,7 @@
 // all in one series that the face and its small target draw whole.
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
-
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,12 +120,5 @@ BENCHMARK(BM_ShotToFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Offscreen with the software scene graph unless the environment names a platform (an X
-    // server, for the figures through OpenGL).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-    QGuiApplication app(argc, argv);
-    return tavik::bench::runBenchmarks(argc, argv);
+    return tavik::bench::runWindowBenchmarks(argc, argv);
 }

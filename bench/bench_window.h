@@ -4,6 +4,7 @@
 // the centre that the benchmarks feed it.
 
 #include <qcoro/qcorotask.h>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 #include "app/app_root.h"
 #include "app/startup.h"
+#include "bench_main.h"
 #include "core/service_registry.h"
 #include "settings/preferences_store.h"
 #include "targets/shot_event.h"
@@ -62,6 +64,17 @@ inline ShotEvent groupShot(int i) {
     const double angle = i * 2.39996;
     const double r = 12.0 * std::sqrt((i % 97 + 0.5) / 97.0);
     return ShotEvent{r * std::cos(angle), r * std::sin(angle), 1000 + i};
+}
+
+// Runs the window benchmarks: offscreen with the software scene graph unless the environment
+// names a platform (an X server, for the figures through OpenGL).
+inline int runWindowBenchmarks(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    QGuiApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
 }
 
 }  // namespace tavik::bench
