@@ -8,6 +8,7 @@
 // all in one series that the face and its small target draw whole.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -76,6 +77,11 @@ void BM_ShotToFrame(benchmark::State& state) {
                 }
             }
             shots.emit(AnyShotEvent{bench::groupShot(fired)});
+            // Items the window replaces per shot go at the next turn of the event loop, which
+            // this loop does not return to: let them go, as a range's pace of shots would.
+            if (fired % 50 == 49) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
         }
         // Settle: the window shows the 1 000 shots.
         QSignalSpy settled(window, &QQuickWindow::frameSwapped);

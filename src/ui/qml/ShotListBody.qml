@@ -1,18 +1,17 @@
 import QtQuick
 import Tavik.Ui
 
-// The series blocks in one scrolling column, the pinned series title and column header, and
-// the match summary over the bottom. Row heights are fixed, so every offset the focus rule
-// computes is exact.
+// The series blocks in one scrolling list, the pinned series title and column header, and
+// the match summary over the bottom. Row heights are fixed and every row sits at its place in
+// the whole list, so every offset the focus rule computes is exact.
 Item {
     id: body
     property ShotListModel list
     property bool attached: false
     // A tap on a small target: the group figures of its series (-1: the match).
     signal groupRequested(int seriesIndex)
-    // The part of the list whose rows are built: the view and a screen above and below, moved
-    // in steps so that scrolling rebuilds rows only now and then. Rows outside keep their
-    // height and hold nothing.
+    // The part of the list whose rows exist as items: the view and a screen above and below,
+    // moved in steps so that scrolling builds and drops rows only now and then.
     readonly property real buildStep: 400
     readonly property real builtTop: Math.floor(flick.contentY / buildStep) * buildStep - flick.height
     readonly property real builtBottom: builtTop + 3 * flick.height + buildStep
@@ -26,15 +25,21 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        Column {
+        // Each row at its place in the whole list; only the rows near the view are built.
+        Item {
             id: rows
             width: flick.width
+            height: built.contentHeight
             Repeater {
-                model: body.list
+                model: ShotListWindow {
+                    id: built
+                    list: body.list
+                    top: body.builtTop
+                    bottom: body.builtBottom
+                }
                 delegate: ShotListRow {
                     width: rows.width
                     list: body.list
-                    built: y + height > body.builtTop && y < body.builtBottom
                     onGroupRequested: function (seriesIndex) { body.groupRequested(seriesIndex) }
                 }
             }
@@ -101,9 +106,6 @@ Item {
     function follow() {
         if (!list)
             return
-        // The rows of a shot that has just come in are placed at the next layout: place them
-        // now, so the list's height and the offset limit already count them.
-        rows.forceLayout()
         const maxOffset = Math.max(0, flick.contentHeight - flick.height)
         const target = list.scrollTarget(flick.height, 0, summary.height, flick.contentY, maxOffset)
         if (!target.valid)

@@ -5,7 +5,8 @@ import Tavik.Ui
 // a block's tail (the series totals of a match series, the gap after sighting).
 Item {
     id: row
-    required property int index
+    required property int listRow
+    required property real rowY
     required property string kind
     required property int seriesIndex
     required property string seriesLabel
@@ -26,14 +27,12 @@ Item {
     property ShotListModel list
     // A tap on the block's small target: its group figures.
     signal groupRequested(int seriesIndex)
-    // Off screen a row keeps its height and builds nothing.
-    property bool built: true
 
+    y: rowY
     height: rowHeight
 
     Loader {
         anchors.fill: parent
-        active: row.built
         sourceComponent: row.kind === "header" ? head : (row.kind === "shot" ? shot : tail)
     }
 
@@ -72,7 +71,7 @@ Item {
             direction: row.directionIcon
             innerTen: row.innerTen === true
             current: row.isCurrent === true
-            onTapped: row.list.selectShotAt(row.index)
+            onTapped: row.list.selectShotAt(row.listRow)
         }
     }
 

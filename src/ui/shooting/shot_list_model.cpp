@@ -143,6 +143,7 @@ void ShotListModel::reset(const std::optional<SessionState>& state) {
     beginResetModel();
     m_state = state;
     m_firstRows.clear();
+    m_blockTops.clear();
     m_rowCount = 0;
     m_current.reset();
     if (m_state) {
@@ -157,6 +158,7 @@ void ShotListModel::reset(const std::optional<SessionState>& state) {
 void ShotListModel::appendSeriesRows(std::size_t from) {
     const SeriesList& series = m_state->session.series;
     for (std::size_t k = from; k < series.size(); ++k) {
+        m_blockTops.push_back(k == 0 ? 0.0 : m_blockTops[k - 1] + blockHeightOf(k - 1));
         m_firstRows.push_back(m_rowCount);
         m_rowCount += rowsOf(series[k]);
     }
@@ -257,6 +259,75 @@ ShotListModel::RowPlace ShotListModel::placeOf(int row) const {
         return {k, RowKind::shot, static_cast<std::size_t>(offset - 1)};
     }
     return {k, RowKind::footer, 0};
+}
+
+int ShotListModel::rowOf(const RowPlace& place) const {
+    if (place.series >= m_firstRows.size()) {
+        return -1;
+    }
+    const int shots = shotRowsOf(place.series);
+    switch (place.kind) {
+        case RowKind::header:
+            return m_firstRows[place.series];
+        case RowKind::shot:
+            return place.shot < static_cast<std::size_t>(shots)
+                       ? m_firstRows[place.series] + 1 + static_cast<int>(place.shot)
+                       : -1;
+        case RowKind::footer:
+            return m_firstRows[place.series] + 1 + shots;
+    }
+    return -1;
+}
+
+double ShotListModel::blockHeightOf(std::size_t series) const {
+    return blockHeight(static_cast<std::size_t>(shotRowsOf(series)),
+                       m_state->session.series[series].isMatch);
+}
+
+double ShotListModel::contentHeight() const {
+    if (m_blockTops.empty()) {
+        return 0.0;
+    }
+    return m_blockTops.back() + blockHeightOf(m_blockTops.size() - 1);
+}
+
+double ShotListModel::rowY(int row) const {
+    if (row < 0 || row >= m_rowCount) {
+        return 0.0;
+    }
+    const RowPlace place = placeOf(row);
+    const double top = m_blockTops[place.series];
+    switch (place.kind) {
+        case RowKind::header:
+            return top;
+        case RowKind::shot:
+            return top + shot_list_layout::kBlockHead +
+                   static_cast<double>(place.shot) * shot_list_layout::kShotRow;
+        case RowKind::footer:
+            return top + shot_list_layout::kBlockHead +
+                   shotRowsOf(place.series) * shot_list_layout::kShotRow;
+    }
+    return top;
+}
+
+int ShotListModel::rowAt(double y) const {
+    if (m_rowCount == 0) {
+        return -1;
+    }
+    const auto after = std::upper_bound(m_blockTops.begin(), m_blockTops.end(), y);
+    if (after == m_blockTops.begin()) {
+        return 0;
+    }
+    const auto k = static_cast<std::size_t>(after - m_blockTops.begin() - 1);
+    const double within = y - m_blockTops[k] - shot_list_layout::kBlockHead;
+    if (within < 0.0) {
+        return headerRow(k);
+    }
+    const auto shot = static_cast<std::size_t>(within / shot_list_layout::kShotRow);
+    if (shot < static_cast<std::size_t>(shotRowsOf(k))) {
+        return shotRow({k, shot});
+    }
+    return footerRow(k);
 }
 
 int ShotListModel::shotRowsOf(std::size_t series) const {
@@ -369,6 +440,10 @@ QVariant ShotListModel::footerRowData(const Series& series, int role) const {
 }
 
 QHash<int, QByteArray> ShotListModel::roleNames() const {
+    return roles();
+}
+
+QHash<int, QByteArray> ShotListModel::roles() {
     return {
         {KindRole, "kind"},
         {SeriesIndexRole, "seriesIndex"},

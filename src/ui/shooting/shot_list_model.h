@@ -3,6 +3,8 @@
 #include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QString>
+#include <compare>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -14,7 +16,8 @@ namespace tavik {
 
 class AppTexts;
 
-// The shot list panel's series blocks as one flat list of rows, for a QML ListView.
+// The shot list panel's series blocks as one flat list of rows; a view builds items for the
+// rows near its view only (ShotListWindow).
 //
 // Each series is a "header" row (title, small target and column header: 240 px), one "shot"
 // row per shot (24 px) and a "footer" row (the totals block of a match series, 77 px, or the
@@ -80,6 +83,16 @@ public:
 
     enum class RowKind { header, shot, footer };
 
+    // Where a row belongs: its series, its kind and, for a shot row, the shot's position in the
+    // series. A row keeps its place while the session grows (new shots and series only come
+    // after it or go in above a footer), so a view of some of the rows can follow them by place.
+    struct RowPlace {
+        std::size_t series = 0;
+        RowKind kind = RowKind::header;
+        std::size_t shot = 0;
+        friend auto operator<=>(const RowPlace&, const RowPlace&) = default;
+    };
+
     ShotListModel(const AppTexts& texts, ShootingCommands commands, QObject* parent = nullptr);
 
     // No state: no rows.
@@ -88,6 +101,20 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    // The role names, which do not depend on the rows.
+    [[nodiscard]] static QHash<int, QByteArray> roles();
+
+    // The rows' geometry in pixels from the top of the list, from the row layout the views know
+    // of: the heights of the rows of a block add up to the block height that following the
+    // focus computes with.
+    [[nodiscard]] double contentHeight() const;
+    [[nodiscard]] double rowY(int row) const;
+    // The row that covers the height y of the list, the first or the last row for a height
+    // above or below the rows; -1 without rows.
+    [[nodiscard]] int rowAt(double y) const;
+    [[nodiscard]] RowPlace placeOf(int row) const;
+    // The row at a place, -1 when the list has no such row.
+    [[nodiscard]] int rowOf(const RowPlace& place) const;
 
     // The row of the shot in focus, -1 without one.
     [[nodiscard]] int currentRow() const;
@@ -145,11 +172,6 @@ private:
         std::size_t shot = 0;
         friend bool operator==(const Location&, const Location&) = default;
     };
-    struct RowPlace {
-        std::size_t series = 0;
-        RowKind kind = RowKind::header;
-        std::size_t shot = 0;
-    };
     struct Summary {
         bool isMatch = false;
         int seriesCount = 0;
@@ -167,7 +189,8 @@ private:
     void update(const SessionState& next);
     void appendSeriesRows(std::size_t from);
     void updateSummary();
-    [[nodiscard]] RowPlace placeOf(int row) const;
+    // Height of a series block as the views know it.
+    [[nodiscard]] double blockHeightOf(std::size_t series) const;
     // Shot rows of a series block as the views know them: while rows are being inserted the
     // session already holds the new shots, the row layout not yet.
     [[nodiscard]] int shotRowsOf(std::size_t series) const;
@@ -185,6 +208,9 @@ private:
     // First row (the header) of each series block and the number of rows: the row layout the
     // views know of.
     std::vector<int> m_firstRows;
+    // The top of each series block in pixels: a block's height changes only while it is the
+    // last one.
+    std::vector<double> m_blockTops;
     int m_rowCount = 0;
     std::optional<Location> m_current;
     Summary m_summary;

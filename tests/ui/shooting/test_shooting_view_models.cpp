@@ -9,6 +9,7 @@
 #include "ui/shooting/shooting_page_model.h"
 #include "ui/shooting/shot_list_model.h"
 #include "ui/shooting/shot_list_rules.h"
+#include "ui/shooting/shot_list_window.h"
 
 using namespace tavik;
 using namespace session_fixture;
@@ -101,6 +102,107 @@ void verifyOneInsert(const RowSignals& spies, int first, int last) {
     QCOMPARE(spies.removed.count(), 0);
     QCOMPARE(spies.layout.count(), 0);
 }
+
+// The list rows that overlap the band [top, bottom), from the rows' heights added up one by one.
+std::vector<int> rowsInBand(const ShotListModel& list, double top, double bottom) {
+    std::vector<int> rows;
+    double y = 0.0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const double height = roleAt(list, row, ShotListModel::RowHeightRole).toDouble();
+        if (y < bottom && y + height > top && bottom > top) {
+            rows.push_back(row);
+        }
+        y += height;
+    }
+    return rows;
+}
+
+// What a row of the window is: its list row, its place and its top.
+struct WindowRow {
+    int listRow = -1;
+    QString kind;
+    int series = -1;
+    QVariant shotNumber;
+    double y = 0.0;
+    friend bool operator==(const WindowRow&, const WindowRow&) = default;
+};
+
+WindowRow windowRow(const QAbstractItemModel& model, int row) {
+    const QModelIndex at = model.index(row, 0);
+    return {at.data(ShotListWindow::ListRowRole).toInt(),
+            at.data(ShotListModel::KindRole).toString(),
+            at.data(ShotListModel::SeriesIndexRole).toInt(), at.data(ShotListModel::ShotNumberRole),
+            at.data(ShotListWindow::RowYRole).toDouble()};
+}
+
+// The window holds the list's rows in its band, each with the list's data and its top.
+void verifyWindow(const ShotListWindow& window, const ShotListModel& list) {
+    const std::vector<int> expected = rowsInBand(list, window.top(), window.bottom());
+    QCOMPARE(window.rowCount(), static_cast<int>(expected.size()));
+    double y = 0.0;
+    std::vector<double> tops;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        tops.push_back(y);
+        y += roleAt(list, row, ShotListModel::RowHeightRole).toDouble();
+    }
+    QCOMPARE(window.contentHeight(), y);
+    for (int k = 0; k < window.rowCount(); ++k) {
+        const int row = expected[static_cast<std::size_t>(k)];
+        const WindowRow shown = windowRow(window, k);
+        QCOMPARE(shown.listRow, row);
+        QCOMPARE(shown.y, tops[static_cast<std::size_t>(row)]);
+        QCOMPARE(shown.kind, roleAt(list, row, ShotListModel::KindRole).toString());
+        QCOMPARE(window.data(window.index(k), ShotListModel::IsCurrentRole),
+                 roleAt(list, row, ShotListModel::IsCurrentRole));
+    }
+}
+
+// The window's rows before a change, each held by a persistent index: a row that stays in the
+// band must keep its index (not be removed and inserted again) and tell of its new top.
+struct HeldRows {
+    explicit HeldRows(ShotListWindow& window) : window(window) {
+        for (int k = 0; k < window.rowCount(); ++k) {
+            held.emplace_back(window.index(k));
+            was.push_back(windowRow(window, k));
+        }
+    }
+
+    // Every row that stayed in the band kept its index and its place; rows that left lost it.
+    void verifyKept(const QSignalSpy& changed) const {
+        const auto samePlace = [](const WindowRow& a, const WindowRow& b) {
+            return a.kind == b.kind && a.series == b.series && a.shotNumber == b.shotNumber;
+        };
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            bool stayed = false;
+            for (int r = 0; r < window.rowCount(); ++r) {
+                stayed = stayed || samePlace(windowRow(window, r), was[k]);
+            }
+            QCOMPARE(held[k].isValid(), stayed);
+            if (!stayed) {
+                continue;
+            }
+            const WindowRow now = windowRow(window, held[k].row());
+            QVERIFY(samePlace(now, was[k]));
+            if (now.y != was[k].y) {
+                // A view places its items by rowY: a row that moved says so.
+                bool told = false;
+                for (const QList<QVariant>& signal : changed) {
+                    const int top = signal.at(0).value<QModelIndex>().row();
+                    const int bottom = signal.at(1).value<QModelIndex>().row();
+                    const auto roles = signal.at(2).value<QList<int>>();
+                    told = told || (top <= held[k].row() && held[k].row() <= bottom &&
+                                    roles.contains(ShotListWindow::RowYRole));
+                }
+                QVERIFY2(told,
+                         qPrintable(QStringLiteral("row %1 moved unannounced").arg(now.listRow)));
+            }
+        }
+    }
+
+    ShotListWindow& window;
+    std::vector<QPersistentModelIndex> held;
+    std::vector<WindowRow> was;
+};
 
 }  // namespace
 
@@ -451,6 +553,87 @@ private Q_SLOTS:
                  QStringLiteral("Series 3"));
         QCOMPARE(list.matchSeriesCount(), 3);
         QCOMPARE(focusOnInsert, (QList<bool>{true, true, false}));
+    }
+
+    void windowHoldsTheRowsNearTheView() {
+        TestedList tested;
+        ShotListModel& list = tested.list;
+        ShotListWindow window;
+        QAbstractItemModelTester windowTester(
+            &window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        window.setList(&list);
+        window.setTop(-400);
+        window.setBottom(1000);
+        QCOMPARE(window.rowCount(), 0);
+        QSignalSpy reset(&window, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&window, &QAbstractItemModel::dataChanged);
+        const auto moveBand = [&](double top, double bottom) {
+            const HeldRows before(window);
+            changed.clear();
+            window.setTop(top);
+            window.setBottom(bottom);
+            verifyWindow(window, list);
+            before.verifyKept(changed);
+        };
+
+        // Twenty sighting shots: a block of 240 + 20 × 24 + 24 px.
+        SessionState state = sighting();
+        for (int shot = 0; shot < 20; ++shot) {
+            state = fire(state, 9.0);
+        }
+        list.setSessionState(state);
+        QCOMPARE(reset.count(), 1);
+        verifyWindow(window, list);
+        const double height = list.contentHeight();
+        QCOMPARE(height, 744.0);
+        // Bands over the head, on row edges, within the rows, past either end, empty.
+        const std::vector<std::pair<double, double>> bands{{0, 240},
+                                                           {239, 241},
+                                                           {240, 264},
+                                                           {500, 700},
+                                                           {-100, 0},
+                                                           {height - 1, height + 400},
+                                                           {height, height + 400},
+                                                           {300, 300},
+                                                           {-400, 1000}};
+        for (const auto& [top, bottom] : bands) {
+            moveBand(top, bottom);
+        }
+
+        // A match growing shot by shot while the band follows its end now and then: only rows
+        // that enter or leave the band come and go, and the footer of the series in progress
+        // moves down with every shot.
+        state = started(state);
+        list.setSessionState(state);
+        verifyWindow(window, list);
+        for (int shot = 0; shot < 40; ++shot) {
+            const HeldRows before(window);
+            changed.clear();
+            state = fire(state, 9.0 + shot % 10 / 10.0);
+            list.setSessionState(state);
+            verifyWindow(window, list);
+            before.verifyKept(changed);
+            if (shot % 5 == 4) {
+                moveBand(list.contentHeight() - 700, list.contentHeight() + 100);
+            }
+        }
+        QCOMPARE(reset.count(), 1);
+        // Moving the focus back changes the two rows in place.
+        moveBand(0, 2000);
+        const HeldRows before(window);
+        changed.clear();
+        list.setSessionState(focusedOn(state, state.session.series[1].shots[0]));
+        verifyWindow(window, list);
+        before.verifyKept(changed);
+        QVERIFY(!changed.isEmpty());
+
+        // A new session starts the rows again.
+        list.setSessionState(sighting());
+        QCOMPARE(reset.count(), 2);
+        verifyWindow(window, list);
+        list.setSessionState(std::nullopt);
+        QCOMPARE(window.rowCount(), 0);
+        QCOMPARE(window.contentHeight(), 0.0);
     }
 
     void matchStartAppendsTheEmptySeries() {
