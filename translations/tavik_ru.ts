@@ -387,6 +387,10 @@
         <translation>Наибольший разброс</translation>
     </message>
     <message>
+        <source>Sight correction</source>
+        <translation>Поправка прицела</translation>
+    </message>
+    <message>
         <source>%1 mm</source>
         <translation>%1 мм</translation>
     </message>
@@ -546,13 +550,6 @@
     </message>
 </context>
 <context>
-    <name>SmallTargetButton</name>
-    <message>
-        <source>Group figures</source>
-        <translation>Показатели группы</translation>
-    </message>
-</context>
-<context>
     <name>ShotListPanel</name>
     <message>
         <source>Hide the shot list</source>
@@ -584,6 +581,64 @@
     <message>
         <source>Target: %1</source>
         <translation>Мишень: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SightCorrection</name>
+    <message>
+        <source>left</source>
+        <translation>влево</translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation>вправо</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>вверх</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>вниз</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n click %1</source>
+        <translation>
+            <numerusform>%n щелчок %1</numerusform>
+            <numerusform>%n щелчка %1</numerusform>
+            <numerusform>%n щелчков %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n clicks %1</source>
+        <translation>
+            <numerusform>%n щелчок %1</numerusform>
+            <numerusform>%n щелчка %1</numerusform>
+            <numerusform>%n щелчков %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 mm %2</source>
+        <translation>%1 мм %2</translation>
+    </message>
+    <message>
+        <source>No correction: the group is centred</source>
+        <translation>Поправка не нужна: группа в центре</translation>
+    </message>
+    <message>
+        <source>Move the group %1</source>
+        <translation>Сместите группу %1</translation>
+    </message>
+    <message>
+        <source>(uncertain: fewer than 3 hits)</source>
+        <translation>(неточно: меньше 3 попаданий)</translation>
+    </message>
+</context>
+<context>
+    <name>SmallTargetButton</name>
+    <message>
+        <source>Group figures</source>
+        <translation>Показатели группы</translation>
     </message>
 </context>
 <context>

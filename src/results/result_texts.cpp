@@ -77,6 +77,9 @@ QString meanRadius() {
 QString extremeSpread() {
     return QCoreApplication::translate("ResultTexts", "Extreme spread");
 }
+QString sightCorrection() {
+    return QCoreApplication::translate("ResultTexts", "Sight correction");
+}
 QString millimetres(const QString& number) {
     return QCoreApplication::translate("ResultTexts", "%1 mm").arg(number);
 }

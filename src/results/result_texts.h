@@ -36,6 +36,7 @@ namespace result_texts {
 [[nodiscard]] QString meanPointOfImpact();
 [[nodiscard]] QString meanRadius();
 [[nodiscard]] QString extremeSpread();
+[[nodiscard]] QString sightCorrection();
 // "12.3 mm".
 [[nodiscard]] QString millimetres(const QString& number);
 // Where the mean point of impact lies from the centre: "centre", "up right" …

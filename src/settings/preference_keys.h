@@ -19,5 +19,7 @@ inline const QString lastUsedTargetUUID = QStringLiteral("lastUsedTargetUUID");
 // The window's last normal frame, "x,y,width,height", with ",maximized" when it was
 // (WindowGeometry).
 inline const QString windowGeometry = QStringLiteral("windowGeometry");
+// JSON text of the sights' click values, one per target face (sight_clicks).
+inline const QString sightClickValues = QStringLiteral("sightClickValues");
 
 }  // namespace tavik::PreferenceKeys

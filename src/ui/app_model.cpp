@@ -8,8 +8,10 @@
 #include "devices/create_device.h"
 #include "results/journal_service.h"
 #include "results/recorded_sessions.h"
+#include "results/sight_clicks.h"
 #include "session/session_holder.h"
 #include "settings/app_texts.h"
+#include "settings/preferences_store.h"
 #include "targets/catalogue.h"
 #include "ui/devices/device_sheet_models.h"
 #include "ui/header_layout.h"
@@ -119,6 +121,12 @@ void AppModel::attachShootingPage() {
     const ShootingCommands commands = ShootingScreenFeed::commandsFor(session, display);
     m_shooting = std::make_unique<ShootingPageModel>(m_texts, commands);
     m_shotList = std::make_unique<ShotListModel>(m_texts, commands);
+    if (m_registry.isRegistered<PreferencesStore>()) {
+        m_shotList->setClickValues(
+            [&preferences = m_registry.get<PreferencesStore>()](const TargetDefinition& target) {
+                return storedClickValue(preferences, target);
+            });
+    }
     QJSEngine::setObjectOwnership(m_shooting.get(), QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(m_shotList.get(), QJSEngine::CppOwnership);
     m_feed = std::make_unique<ShootingScreenFeed>(*m_shooting, *m_shotList);

@@ -1,14 +1,21 @@
+#include <qcoro/qcorotask.h>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <vector>
 
 #include "results/group_figures.h"
+#include "results/sight_clicks.h"
+#include "results/sight_correction.h"
+#include "settings/preference_keys.h"
+#include "settings/preferences_store.h"
 
 using namespace tavik;
 
 Q_DECLARE_METATYPE(std::vector<tavik::GroupPoint>)
 Q_DECLARE_METATYPE(tavik::ShotDirection)
+Q_DECLARE_METATYPE(std::optional<tavik::ClickValue>)
 
 namespace {
 
@@ -97,6 +104,120 @@ private Q_SLOTS:
 
     // The hull and the calipers against every pair, on random groups that hold repeated and
     // collinear holes (points on a coarse grid) and on round groups like real ones.
+    // The sight correction of a group: the mean point of impact taken back to the centre, in
+    // whole clicks where a click value is set, else in millimetres.
+    void sightCorrection_data() {
+        QTest::addColumn<std::vector<GroupPoint>>("hits");
+        QTest::addColumn<std::optional<ClickValue>>("click");
+        QTest::addColumn<QString>("text");
+
+        const std::optional<ClickValue> none;
+        const std::optional<ClickValue> quarter = ClickValue{0.25, 0.25};
+        // A face whose sight moves the impact 2 mm across and 1.5 mm up or down per click.
+        const std::optional<ClickValue> uneven = ClickValue{2.0, 1.5};
+        const std::vector<GroupPoint> three{{-1, 0}, {-1, 0}, {-1, 0}};
+        // y is downwards: a group above the centre has a negative y.
+        QTest::newRow("left, in mm") << three << none << "Move the group 1.0 mm right";
+        QTest::newRow("left, in clicks") << three << quarter << "4 clicks right";
+        QTest::newRow("right and low")
+            << std::vector<GroupPoint>{{2.0, 1.0}, {2.2, 1.2}, {1.9, 0.8}} << uneven
+            << "1 click left, 1 click up";
+        QTest::newRow("high, mm") << std::vector<GroupPoint>{{0, -1.8}, {0, -2.0}, {0, -1.6}}
+                                  << none << "Move the group 1.8 mm down";
+        QTest::newRow("both axes in mm")
+            << std::vector<GroupPoint>{{-1.8, 0.9}, {-1.7, 1.0}, {-1.9, 0.8}} << none
+            << "Move the group 1.8 mm right, 0.9 mm up";
+        // Within half a click a direction is left out; just over it is one click.
+        QTest::newRow("within half a click")
+            << std::vector<GroupPoint>{{0.9, -0.7}, {1.0, -0.75}, {1.1, -0.8}} << uneven
+            << "No correction: the group is centred";
+        QTest::newRow("just over half a click")
+            << std::vector<GroupPoint>{{1.01, 0}, {1.01, 0}, {1.01, 0}} << uneven << "1 click left";
+        QTest::newRow("centred in mm")
+            << std::vector<GroupPoint>{{0.02, -0.04}, {-0.02, 0.04}, {0, 0}} << none
+            << "No correction: the group is centred";
+        QTest::newRow("a single hit is uncertain") << std::vector<GroupPoint>{{0, 5.0}} << uneven
+                                                   << "3 clicks up (uncertain: fewer than 3 hits)";
+        QTest::newRow("two hits are uncertain")
+            << std::vector<GroupPoint>{{3.0, 0}, {3.0, 0}} << none
+            << "Move the group 3.0 mm left (uncertain: fewer than 3 hits)";
+        // A click value of 0 or not a number is no click value.
+        QTest::newRow("unusable click value")
+            << three << std::optional(ClickValue{0.0, 1.0}) << "Move the group 1.0 mm right";
+        QTest::newRow("not a number") << three << std::optional(ClickValue{std::nan(""), 1.0})
+                                      << "Move the group 1.0 mm right";
+    }
+
+    void sightCorrection() {
+        QFETCH(std::vector<GroupPoint>, hits);
+        QFETCH(std::optional<ClickValue>, click);
+        QFETCH(QString, text);
+        const auto correction = tavik::sightCorrection(groupFigures(hits), click);
+        QVERIFY(correction);
+        QCOMPARE(sightCorrectionText(*correction), text);
+    }
+
+    void sightCorrectionLeavesMissesOut() {
+        // No hit: no correction.
+        QVERIFY(!tavik::sightCorrection(std::nullopt, ClickValue{1, 1}));
+        // A miss far to the right does not pull the group: only the three hits count.
+        std::vector<Shot> shots(4);
+        for (std::size_t k = 0; k < 3; ++k) {
+            shots[k].x = -2.0;
+            shots[k].score = 9.0;
+        }
+        shots[3].x = 400.0;
+        shots[3].score = 0.0;
+        const auto correction =
+            tavik::sightCorrection(groupFigures(std::span<const Shot>(shots)), ClickValue{1, 1});
+        QVERIFY(correction);
+        QCOMPARE(correction->hitCount, 3);
+        QVERIFY(!correction->uncertain);
+        QCOMPARE(correction->horizontal, std::optional(SightMove{SightDirection::right, 2.0, 2}));
+        QCOMPARE(correction->vertical, std::nullopt);
+    }
+
+    // Click values are kept per face; a hand-edited record is read as far as it holds.
+    void clickValuesPerFace() {
+        QTemporaryDir dir;
+        PreferencesStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
+        TargetDefinition rifle;
+        rifle.uuid = QStringLiteral("rifle");
+        TargetDefinition pistol;
+        pistol.uuid = QStringLiteral("pistol");
+        QCOMPARE(storedClickValue(preferences, rifle), std::nullopt);
+
+        QVERIFY(QCoro::waitFor(storeClickValue(preferences, rifle, ClickValue{0.25, 0.5})));
+        QVERIFY(QCoro::waitFor(storeClickValue(preferences, pistol, ClickValue{2.0, 2.0})));
+        QCOMPARE(storedClickValue(preferences, rifle), std::optional(ClickValue{0.25, 0.5}));
+        QCOMPARE(storedClickValue(preferences, pistol), std::optional(ClickValue{2.0, 2.0}));
+        // Forgetting one keeps the other; a value that cannot be used is refused.
+        QVERIFY(QCoro::waitFor(storeClickValue(preferences, rifle, std::nullopt)));
+        QVERIFY(!QCoro::waitFor(storeClickValue(preferences, pistol, ClickValue{-1.0, 2.0})));
+        QCOMPARE(storedClickValue(preferences, rifle), std::nullopt);
+        QCOMPARE(storedClickValue(preferences, pistol), std::optional(ClickValue{2.0, 2.0}));
+
+        const std::vector<std::pair<QString, bool>> edited{
+            {QStringLiteral("not json"), false},
+            {QStringLiteral("[1, 2]"), false},
+            {QStringLiteral(R"({"pistol": 3})"), false},
+            {QStringLiteral(R"({"pistol": {"horizontalMm": 1}})"), false},
+            {QStringLiteral(R"({"pistol": {"horizontalMm": "1", "verticalMm": 1}})"), false},
+            {QStringLiteral(R"({"pistol": {"horizontalMm": 0, "verticalMm": 1}})"), false},
+            {QStringLiteral(R"({"pistol": {"horizontalMm": 1e300, "verticalMm": 1}})"), false},
+            {QStringLiteral(R"({"pistol": {"horizontalMm": 1, "verticalMm": 1.5}, "x": 1})"), true},
+        };
+        for (const auto& [text, read] : edited) {
+            QCoro::waitFor(preferences.setString(PreferenceKeys::sightClickValues, text));
+            QCOMPARE(storedClickValue(preferences, pistol).has_value(), read);
+        }
+        // A value kept over an unreadable record replaces it.
+        QCoro::waitFor(
+            preferences.setString(PreferenceKeys::sightClickValues, QStringLiteral("{")));
+        QVERIFY(QCoro::waitFor(storeClickValue(preferences, rifle, ClickValue{1.0, 1.0})));
+        QCOMPARE(storedClickValue(preferences, rifle), std::optional(ClickValue{1.0, 1.0}));
+    }
+
     void spreadIsTheLargestDistance() {
         QRandomGenerator random(20261216);
         for (int round = 0; round < 400; ++round) {

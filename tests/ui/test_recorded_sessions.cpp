@@ -11,12 +11,15 @@
 #include "results/journal_service.h"
 #include "results/journal_store.h"
 #include "results/results_fixture.h"
+#include "results/sight_clicks.h"
 #include "session/session_holder.h"
 #include "session/session_model.h"
+#include "settings/preferences_store.h"
 #include "shooting_rig.h"
 #include "targets/catalogue.h"
 #include "ui/holder_providers.h"
 #include "ui/results/recorded_sessions_model.h"
+#include "ui/shooting/shot_list_model.h"
 #include "ui_rig.h"
 
 using namespace tavik;
@@ -124,10 +127,32 @@ private Q_SLOTS:
         for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
             values << value->property("text").toString();
         }
-        QCOMPARE(values.size(), 4);
+        QCOMPARE(values.size(), 5);
         QCOMPARE(values.at(0), QStringLiteral("2"));
+        QCOMPARE(values.at(1), QStringLiteral("x 1.5, y -2.0 mm, up right"));
         QCOMPARE(values.at(2), QStringLiteral("2.5 mm"));
         QCOMPARE(values.at(3), QStringLiteral("5.0 mm"));
+        // No click value kept for the face: the correction in millimetres.
+        QCOMPARE(values.at(4),
+                 QStringLiteral("Move the group 1.5 mm left, 2.0 mm down (uncertain: fewer than 3 "
+                                "hits)"));
+
+        // With the sight's click value kept, in whole clicks.
+        rig.key(Qt::Key_Escape);
+        QTRY_COMPARE(rig.openSheets(), 0);
+        auto& preferences = rig.registry.get<PreferencesStore>();
+        const Series* shown = rig.app().shotList()->seriesAt(0);
+        QVERIFY(shown && shown->target);
+        QVERIFY(QCoro::waitFor(storeClickValue(preferences, *shown->target, ClickValue{0.5, 1.0})));
+        rig.click(rig.item(QStringLiteral("seriesCard")));
+        rig.settleSheets();
+        QTRY_VERIFY(rig.item(QStringLiteral("groupSheet")));
+        values.clear();
+        for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
+            values << value->property("text").toString();
+        }
+        QCOMPARE(values.value(4),
+                 QStringLiteral("3 clicks left, 2 clicks down (uncertain: fewer than 3 hits)"));
     }
 
     // The journal cannot be written from the start (a file stands where its folder should

@@ -555,6 +555,11 @@ GroupFiguresValue ShotListModel::groupFigures(int seriesIndex) const {
                  QStringLiteral(", ") + texts::directionName(figures->meanDirection));
         line(texts::meanRadius(), texts::millimetres(oneDecimalText(figures->meanRadius)));
         line(texts::extremeSpread(), texts::millimetres(oneDecimalText(figures->extremeSpread)));
+        const std::optional<ClickValue> click =
+            m_clickValues && series->target ? m_clickValues(*series->target) : std::nullopt;
+        if (const auto correction = sightCorrection(figures, click)) {
+            line(texts::sightCorrection(), sightCorrectionText(*correction));
+        }
     }
     const QString name = seriesIndex < 0 ? texts::match() : shooting_texts::seriesLabel(*series);
     value.title = texts::group() + QStringLiteral(" · ") + name;

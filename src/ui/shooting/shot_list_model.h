@@ -5,9 +5,11 @@
 #include <QString>
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "results/sight_correction.h"
 #include "session/session_types.h"
 #include "ui/shooting/shooting_commands.h"
 #include "ui/shooting/shot_list_values.h"
@@ -95,6 +97,11 @@ public:
 
     ShotListModel(const AppTexts& texts, ShootingCommands commands, QObject* parent = nullptr);
 
+    // Where the group figures find the click value of the shooter's sight for a face; without
+    // one the sight correction is in millimetres.
+    using ClickValues = std::function<std::optional<ClickValue>(const TargetDefinition&)>;
+    void setClickValues(ClickValues clickValues) { m_clickValues = std::move(clickValues); }
+
     // No state: no rows.
     void setSessionState(const std::optional<SessionState>& state);
 
@@ -137,8 +144,8 @@ public:
     [[nodiscard]] const Series* matchSeries() const;
 
     // The group figures of a series (-1: the match): hits, mean point of impact, mean radius,
-    // extreme spread. Worked out when asked for, so that a long session costs nothing per shot
-    // for them.
+    // extreme spread and how to move the sight to bring the group to the centre. Worked out when
+    // asked for, so that a long session costs nothing per shot for them.
     Q_INVOKABLE tavik::GroupFiguresValue groupFigures(int seriesIndex) const;
 
     // Where the list scrolls to show the shot in focus.
@@ -204,6 +211,7 @@ private:
 
     const AppTexts& m_texts;
     ShootingCommands m_commands;
+    ClickValues m_clickValues;
     std::optional<SessionState> m_state;
     // First row (the header) of each series block and the number of rows: the row layout the
     // views know of.
