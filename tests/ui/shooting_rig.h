@@ -38,11 +38,11 @@ public:
     }
 
     // A group around the centre, spread by `radius` mm, the same for every run.
-    void fireGroup(int shots, double radius) {
+    void fireGroup(int shots, double radius, double centreX = 0.0, double centreY = 0.0) {
         for (int i = 0; i < shots; ++i) {
             const double angle = i * 2.39996;  // the golden angle spreads the holes evenly
             const double r = radius * std::sqrt((i + 0.5) / shots);
-            fire(r * std::cos(angle), r * std::sin(angle));
+            fire(centreX + r * std::cos(angle), centreY + r * std::sin(angle));
         }
     }
 

@@ -85,7 +85,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("locale");
-        for (const char* scene : {"rifle-sighting", "pistol-match", "precision-match"}) {
+        for (const char* scene :
+             {"rifle-sighting", "rifle-sighting-group", "pistol-match", "precision-match"}) {
             for (const char* theme : {"light", "dark"}) {
                 for (const char* locale : {"en", "ru"}) {
                     QTest::addRow("%s-%s-%s", scene, theme, locale)
@@ -115,6 +116,9 @@ private Q_SLOTS:
         };
         if (scene == QLatin1String("rifle-sighting")) {
             target.fireGroup(8, 3);
+        } else if (scene == QLatin1String("rifle-sighting-group")) {
+            // A group low and to the left, for the sight correction.
+            target.fireGroup(8, 3, -4.2, -2.5);
         } else if (scene == QLatin1String("pistol-match")) {
             select("c8593ce7-165a-4328-819f-68c7256f5414");
             target.fireGroup(4, 30);
@@ -132,6 +136,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         QTest::qWait(800);  // the list's scroll to the newest shot and the row's highlight
+        if (scene.endsWith(QLatin1String("-group"))) {
+            // The sighting group's figures and the sight correction.
+            rig.click(rig.item(QStringLiteral("seriesCard")));
+            rig.settleSheets();
+            QVERIFY(rig.item(QStringLiteral("groupSheet")));
+        }
         const QImage picture = rig.grab();
         QVERIFY(rig.item(QStringLiteral("targetView")));
         QVERIFY(rig.item(QStringLiteral("scorePane")));

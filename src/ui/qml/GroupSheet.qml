@@ -25,29 +25,34 @@ FocusScope {
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
         Repeater {
             model: group.labels.length
-            delegate: Item {
+            delegate: Column {
                 id: line
                 required property int index
                 readonly property string label: group.labels[index]
                 readonly property string value: group.values[index] || ""
                 objectName: "groupLine"
                 width: column.width
-                height: 56
+                topPadding: 8
+                bottomPadding: 8
+                spacing: 4
                 Accessible.role: Accessible.StaticText
                 Accessible.name: label + ": " + value
                 PlainText {
-                    anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 20; rightMargin: 20; topMargin: 8 }
+                    x: 20
+                    width: line.width - 40
                     text: line.label
                     elide: Text.ElideRight
                     color: App.theme.textSecondary
                     font.family: App.theme.baseFont.family
                     font.pixelSize: App.theme.baseFont.pixelSize - 2
                 }
+                // A value may be a sentence (the sight correction): it wraps.
                 PlainText {
                     objectName: "groupValue"
-                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 20; rightMargin: 20; bottomMargin: 8 }
+                    x: 20
+                    width: line.width - 40
                     text: line.value
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     color: App.theme.textPrimary
                     font: App.theme.baseFont
                 }
