@@ -145,6 +145,33 @@
     </message>
 </context>
 <context>
+    <name>GroupSheet</name>
+    <message>
+        <source>Change the click value</source>
+        <translation>Изменить цену щелчка</translation>
+    </message>
+    <message>
+        <source>Set the click value of your sight</source>
+        <translation>Задать цену щелчка прицела</translation>
+    </message>
+    <message>
+        <source>Across: millimetres per click</source>
+        <translation>По горизонтали: миллиметров за щелчок</translation>
+    </message>
+    <message>
+        <source>Up and down: millimetres per click</source>
+        <translation>По вертикали: миллиметров за щелчок</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>HeaderBar</name>
     <message>
         <source>Shot List</source>
@@ -620,6 +647,10 @@
     <message>
         <source>%1 mm %2</source>
         <translation>%1 мм %2</translation>
+    </message>
+    <message>
+        <source>Type how far one click moves the hits, in millimetres, e.g. 0.25</source>
+        <translation>Введите, на сколько миллиметров смещает попадания один щелчок, например 0,25</translation>
     </message>
     <message>
         <source>No correction: the group is centred</source>

@@ -12,9 +12,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The largest click value taken: a metre per click is no sight.
-constexpr double kMaxClickMm = 1000.0;
-
 Json storedValues(const PreferencesStore& preferences) {
     const std::optional<QString> text = preferences.getString(PreferenceKeys::sightClickValues);
     if (!text) {

@@ -64,6 +64,26 @@ QString millimetresText(const SightMove& move) {
 
 }  // namespace
 
+std::optional<double> parseClickMillimetres(const QString& text) {
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || !(value > 0.0) || value > kMaxClickMm) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString clickMillimetresText(double millimetres) {
+    return QString::number(millimetres, 'g', 6);
+}
+
+QString clickValueProblem() {
+    return QCoreApplication::translate(
+        "SightCorrection", "Type how far one click moves the hits, in millimetres, e.g. 0.25");
+}
+
 bool usable(const ClickValue& value) {
     return std::isfinite(value.horizontalMm) && std::isfinite(value.verticalMm) &&
            value.horizontalMm > 0.0 && value.verticalMm > 0.0;

@@ -47,6 +47,17 @@ struct SightCorrection {
     friend bool operator==(const SightCorrection&, const SightCorrection&) = default;
 };
 
+// The largest click value taken: a metre per click is no sight.
+inline constexpr double kMaxClickMm = 1000.0;
+
+// A click value in millimetres as the shooter types it ("0.25" or "0,25"); none unless it is a
+// number above 0 and up to kMaxClickMm.
+[[nodiscard]] std::optional<double> parseClickMillimetres(const QString& text);
+// The other way: "0.25", without trailing zeros.
+[[nodiscard]] QString clickMillimetresText(double millimetres);
+// What the sheet says to a click value it cannot take.
+[[nodiscard]] QString clickValueProblem();
+
 // The correction for a group (face millimetres, x right, y down); none without a hit.
 [[nodiscard]] std::optional<SightCorrection> sightCorrection(
     const std::optional<GroupFigures>& group, std::optional<ClickValue> click);

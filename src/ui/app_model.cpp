@@ -126,6 +126,12 @@ void AppModel::attachShootingPage() {
             [&preferences = m_registry.get<PreferencesStore>()](const TargetDefinition& target) {
                 return storedClickValue(preferences, target);
             });
+        m_shotList->setKeepClickValue(
+            [&preferences = m_registry.get<PreferencesStore>()](
+                TargetRef target, std::optional<ClickValue> value) -> QCoro::Task<bool> {
+                // The face stays with the task until the preferences are written.
+                co_return co_await storeClickValue(preferences, *target, value);
+            });
     }
     QJSEngine::setObjectOwnership(m_shooting.get(), QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(m_shotList.get(), QJSEngine::CppOwnership);

@@ -137,22 +137,45 @@ private Q_SLOTS:
                  QStringLiteral("Move the group 1.5 mm left, 2.0 mm down (uncertain: fewer than 3 "
                                 "hits)"));
 
-        // With the sight's click value kept, in whole clicks.
-        rig.key(Qt::Key_Escape);
-        QTRY_COMPARE(rig.openSheets(), 0);
-        auto& preferences = rig.registry.get<PreferencesStore>();
+        // The sheet offers the sight's click value; typed in (a decimal comma is taken too), the
+        // correction is in whole clicks, and the value is kept for the face.
+        const auto groupValues = [&rig] {
+            QStringList shown;
+            for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
+                shown << value->property("text").toString();
+            }
+            return shown;
+        };
+        const auto type = [&rig](const char* text) {
+            for (const char* c = text; *c != 0; ++c) {
+                QTest::keyClick(rig.window(), *c);
+            }
+        };
+        rig.click(rig.item(QStringLiteral("clickValueButton")));
+        QTRY_VERIFY(rig.item(QStringLiteral("clickAcrossInput"))->hasActiveFocus());
+        type("abc");
+        rig.key(Qt::Key_Tab);
+        type("1");
+        rig.key(Qt::Key_Return);
+        QTRY_VERIFY(rig.item(QStringLiteral("clickValueProblem")));
+        QCOMPARE(
+            rig.item(QStringLiteral("clickValueProblem"))->property("text").toString(),
+            QStringLiteral("Type how far one click moves the hits, in millimetres, e.g. 0.25"));
+        QCOMPARE(groupValues().value(4).left(15), QStringLiteral("Move the group "));
+
+        rig.click(rig.item(QStringLiteral("clickAcrossInput")));
+        QTest::keySequence(rig.window(), QKeySequence::SelectAll);
+        type("0,5");
+        rig.click(rig.item(QStringLiteral("clickValueSave")));
+        QTRY_COMPARE(groupValues().value(4),
+                     QStringLiteral("3 clicks left, 2 clicks down (uncertain: fewer than 3 hits)"));
+        QVERIFY(!rig.item(QStringLiteral("clickAcrossInput")));
         const Series* shown = rig.app().shotList()->seriesAt(0);
         QVERIFY(shown && shown->target);
-        QVERIFY(QCoro::waitFor(storeClickValue(preferences, *shown->target, ClickValue{0.5, 1.0})));
-        rig.click(rig.item(QStringLiteral("seriesCard")));
-        rig.settleSheets();
-        QTRY_VERIFY(rig.item(QStringLiteral("groupSheet")));
-        values.clear();
-        for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
-            values << value->property("text").toString();
-        }
-        QCOMPARE(values.value(4),
-                 QStringLiteral("3 clicks left, 2 clicks down (uncertain: fewer than 3 hits)"));
+        QCOMPARE(storedClickValue(rig.registry.get<PreferencesStore>(), *shown->target),
+                 std::optional(ClickValue{0.5, 1.0}));
+        QCOMPARE(rig.item(QStringLiteral("clickValueButton"))->property("text").toString(),
+                 QStringLiteral("Change the click value"));
     }
 
     // The journal cannot be written from the start (a file stands where its folder should

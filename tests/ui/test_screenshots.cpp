@@ -86,7 +86,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("locale");
         for (const char* scene :
-             {"rifle-sighting", "rifle-sighting-group", "pistol-match", "precision-match"}) {
+             {"rifle-sighting", "rifle-sighting-group", "rifle-sighting-click", "pistol-match",
+              "precision-match"}) {
             for (const char* theme : {"light", "dark"}) {
                 for (const char* locale : {"en", "ru"}) {
                     QTest::addRow("%s-%s-%s", scene, theme, locale)
@@ -116,7 +117,7 @@ private Q_SLOTS:
         };
         if (scene == QLatin1String("rifle-sighting")) {
             target.fireGroup(8, 3);
-        } else if (scene == QLatin1String("rifle-sighting-group")) {
+        } else if (scene.startsWith(QLatin1String("rifle-sighting-"))) {
             // A group low and to the left, for the sight correction.
             target.fireGroup(8, 3, -4.2, -2.5);
         } else if (scene == QLatin1String("pistol-match")) {
@@ -136,11 +137,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         QTest::qWait(800);  // the list's scroll to the newest shot and the row's highlight
-        if (scene.endsWith(QLatin1String("-group"))) {
+        if (scene.startsWith(QLatin1String("rifle-sighting-"))) {
             // The sighting group's figures and the sight correction.
             rig.click(rig.item(QStringLiteral("seriesCard")));
             rig.settleSheets();
             QVERIFY(rig.item(QStringLiteral("groupSheet")));
+        }
+        if (scene.endsWith(QLatin1String("-click"))) {
+            // The sight's click value being typed in.
+            rig.click(rig.item(QStringLiteral("clickValueButton")));
+            for (const char key : {'0', '.', '2', '5', '\t', '0', '.', '2', '5'}) {
+                QTest::keyClick(rig.window(), key);
+            }
+            QTRY_VERIFY(rig.item(QStringLiteral("clickUpDownInput"))->hasActiveFocus());
+            rig.settleSheets();
         }
         const QImage picture = rig.grab();
         QVERIFY(rig.item(QStringLiteral("targetView")));

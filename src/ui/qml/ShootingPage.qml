@@ -32,7 +32,7 @@ FocusScope {
             id: panel
             objectName: "shotListPanel"
             onGroupRequested: function (seriesIndex) {
-                page.sheets.open(groupSheet, { figures: App.shotList.groupFigures(seriesIndex) }, {})
+                page.sheets.open(groupSheet, { figures: App.shotList.groupFigures(seriesIndex), list: App.shotList }, {})
             }
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             // Over the header: the open panel covers the header's panel button, and its own

@@ -1,9 +1,11 @@
 #include "ui/shooting/shot_list_model.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <span>
 #include <vector>
 
+#include "core/logging.h"
 #include "results/group_figures.h"
 #include "results/result_texts.h"
 #include "session/number_format.h"
@@ -560,10 +562,51 @@ GroupFiguresValue ShotListModel::groupFigures(int seriesIndex) const {
         if (const auto correction = sightCorrection(figures, click)) {
             line(texts::sightCorrection(), sightCorrectionText(*correction));
         }
+        value.clickValueEditable = m_keepClickValue && series->target;
+        value.clickValueKept = click.has_value();
+        if (click) {
+            value.horizontalClickText = clickMillimetresText(click->horizontalMm);
+            value.verticalClickText = clickMillimetresText(click->verticalMm);
+        }
     }
+    value.seriesIndex = seriesIndex < 0 ? -1 : seriesIndex;
     const QString name = seriesIndex < 0 ? texts::match() : shooting_texts::seriesLabel(*series);
     value.title = texts::group() + QStringLiteral(" · ") + name;
     return value;
+}
+
+QString ShotListModel::keepClickValue(int seriesIndex, const QString& horizontal,
+                                      const QString& vertical) {
+    const Series* series = seriesIndex < 0 ? matchSeries() : seriesAt(seriesIndex);
+    if (!series || !series->target || !m_keepClickValue) {
+        return {};
+    }
+    if (horizontal.trimmed().isEmpty() && vertical.trimmed().isEmpty()) {
+        runKeepClickValue(series->target, std::nullopt);
+        return {};
+    }
+    const std::optional<double> across = parseClickMillimetres(horizontal);
+    const std::optional<double> upDown = parseClickMillimetres(vertical);
+    if (!across || !upDown) {
+        return clickValueProblem();
+    }
+    runKeepClickValue(series->target, ClickValue{*across, *upDown});
+    return {};
+}
+
+QCoro::Task<void> ShotListModel::runKeepClickValue(TargetRef target,
+                                                   std::optional<ClickValue> value) {
+    // The task keeps itself alive; a failed write leaves the value as it was.
+    QPointer<ShotListModel> self(this);
+    bool kept = false;
+    try {
+        kept = co_await m_keepClickValue(std::move(target), value);
+    } catch (const std::exception& failure) {
+        qCWarning(lcSettings).noquote() << "The click value was not kept:" << failure.what();
+    }
+    if (self && kept) {
+        Q_EMIT clickValuesChanged();
+    }
 }
 
 SummaryRestsValue ShotListModel::summaryRests(bool isMatch, double bottomInset, double bodyHeight) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QString>
@@ -101,6 +102,10 @@ public:
     // one the sight correction is in millimetres.
     using ClickValues = std::function<std::optional<ClickValue>(const TargetDefinition&)>;
     void setClickValues(ClickValues clickValues) { m_clickValues = std::move(clickValues); }
+    // How the group sheet keeps a click value for a face (none: forgets it); false when it was
+    // refused. Without it the sheet offers no click value.
+    using KeepClickValue = std::function<QCoro::Task<bool>(TargetRef, std::optional<ClickValue>)>;
+    void setKeepClickValue(KeepClickValue keep) { m_keepClickValue = std::move(keep); }
 
     // No state: no rows.
     void setSessionState(const std::optional<SessionState>& state);
@@ -147,6 +152,11 @@ public:
     // extreme spread and how to move the sight to bring the group to the centre. Worked out when
     // asked for, so that a long session costs nothing per shot for them.
     Q_INVOKABLE tavik::GroupFiguresValue groupFigures(int seriesIndex) const;
+    // Keeps the click value typed for the face of the series (-1: the match), both texts in
+    // millimetres per click; two empty texts forget it. Returns what is wrong with the texts,
+    // empty when they are kept: clickValuesChanged follows once they are.
+    Q_INVOKABLE QString keepClickValue(int seriesIndex, const QString& horizontal,
+                                       const QString& vertical);
 
     // Where the list scrolls to show the shot in focus.
     Q_INVOKABLE tavik::ScrollTargetValue scrollTarget(double viewportHeight, double bottomInset,
@@ -172,6 +182,7 @@ Q_SIGNALS:
     void summaryChanged();
     void textsChanged();
     void pinnedChanged();
+    void clickValuesChanged();
 
 private:
     struct Location {
@@ -190,6 +201,7 @@ private:
         friend bool operator==(const Summary&, const Summary&) = default;
     };
 
+    QCoro::Task<void> runKeepClickValue(TargetRef target, std::optional<ClickValue> value);
     [[nodiscard]] static bool continues(const SessionState& old, const SessionState& next);
     [[nodiscard]] static std::optional<Location> locateCurrent(const Session& session);
     void reset(const std::optional<SessionState>& state);
@@ -212,6 +224,7 @@ private:
     const AppTexts& m_texts;
     ShootingCommands m_commands;
     ClickValues m_clickValues;
+    KeepClickValue m_keepClickValue;
     std::optional<SessionState> m_state;
     // First row (the header) of each series block and the number of rows: the row layout the
     // views know of.

@@ -73,11 +73,24 @@ struct GroupFiguresValue {
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QStringList labels MEMBER labels)
     Q_PROPERTY(QStringList values MEMBER values)
+    Q_PROPERTY(int seriesIndex MEMBER seriesIndex)
+    Q_PROPERTY(bool clickValueEditable MEMBER clickValueEditable)
+    Q_PROPERTY(bool clickValueKept MEMBER clickValueKept)
+    Q_PROPERTY(QString horizontalClickText MEMBER horizontalClickText)
+    Q_PROPERTY(QString verticalClickText MEMBER verticalClickText)
 
 public:
     QString title;
     QStringList labels;
     QStringList values;
+    // The series the figures are of (-1: the match).
+    int seriesIndex = -1;
+    // The sheet can keep the click value of the face's sight (a live session with a group);
+    // whether one is kept and its values as the shooter typed them.
+    bool clickValueEditable = false;
+    bool clickValueKept = false;
+    QString horizontalClickText;
+    QString verticalClickText;
 };
 
 }  // namespace tavik
