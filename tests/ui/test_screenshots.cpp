@@ -85,9 +85,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("locale");
-        for (const char* scene :
-             {"rifle-sighting", "rifle-sighting-group", "rifle-sighting-click", "pistol-match",
-              "precision-match"}) {
+        for (const char* scene : {"rifle-sighting", "rifle-sighting-group", "rifle-sighting-click",
+                                  "pistol-match", "precision-match"}) {
             for (const char* theme : {"light", "dark"}) {
                 for (const char* locale : {"en", "ru"}) {
                     QTest::addRow("%s-%s-%s", scene, theme, locale)
