@@ -76,38 +76,52 @@ private:
     double m_shotOutlineWidth = 0.0;
 };
 
+// What one paint of a face draws: all of it, or the shot marks alone over a
+// face painted before with the same painter set-up (see paintTargetFace). The
+// face items keep their face with its older holes in an image this way.
+enum class FacePart {
+    whole,
+    shotsOnly,
+};
+
 // The whole face with its shots: the elements, then a mark in shotFill for
 // every shot that is not the current one (in list order), then the current
 // shot once, last and in currentShotFill, but only when the list holds it.
 // `zoom` is the view's zoom: the outlines of the marks are thinned by it so
-// that they keep their width on the screen (see shotOutlineWidth).
+// that they keep their width on the screen (see shotOutlineWidth). With
+// FacePart::shotsOnly the elements are left out and the rest is the same. So
+// the face of a list painted whole has the same pixels as its first shots
+// painted whole, then the rest of the list in one or more runs painted over
+// them with shotsOnly, as long as no run but the last holds the current shot.
 template <std::ranges::input_range Shots>
 requires PaintableShot<std::ranges::range_value_t<Shots>>
 void paintTargetFace(QPainter& painter, const QRectF& targetArea, const TargetDefinition& target,
                      const Shots& shots,
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
-                     std::optional<double> zoom, const TargetColours& colours);
+                     std::optional<double> zoom, const TargetColours& colours,
+                     FacePart part = FacePart::whole);
 
 // The shooting screen's interactive face: fitted into `area`, zoomed by
 // `zoom` about the area's centre and moved by `pan` (interactiveViewTransform;
 // keep the pan within clampPan), clipped to the area, with the marks'
-// outlines thinned by the zoom.
+// outlines thinned by the zoom; `part` as for paintTargetFace.
 template <std::ranges::input_range Shots>
 requires PaintableShot<std::ranges::range_value_t<Shots>>
 void paintTargetView(QPainter& painter, const QRectF& area, const TargetDefinition& target,
                      const Shots& shots,
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
-                     double zoom, QPointF pan, const TargetColours& colours);
+                     double zoom, QPointF pan, const TargetColours& colours,
+                     FacePart part = FacePart::whole);
 
 // The series cards' face: fitted into `card`, zoomed in to the target's
 // bounds width about the card's centre (cardTransform), clipped to the card;
-// marks at their zoom-1 outline width.
+// marks at their zoom-1 outline width; `part` as for paintTargetFace.
 template <std::ranges::input_range Shots>
 requires PaintableShot<std::ranges::range_value_t<Shots>>
 void paintTargetCard(QPainter& painter, const QRectF& card, const TargetDefinition& target,
                      const Shots& shots,
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
-                     const TargetColours& colours);
+                     const TargetColours& colours, FacePart part = FacePart::whole);
 
 // The sighting marker: a right triangle in the top right corner of a box of
 // `box` size, `width` wide along the top edge and `height` down the right edge.
@@ -126,9 +140,11 @@ requires PaintableShot<std::ranges::range_value_t<Shots>>
 void paintTargetFace(QPainter& painter, const QRectF& targetArea, const TargetDefinition& target,
                      const Shots& shots,
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
-                     std::optional<double> zoom, const TargetColours& colours) {
+                     std::optional<double> zoom, const TargetColours& colours, FacePart part) {
     TargetFacePainter face(painter, targetArea, target);
-    face.paintElements(colours);
+    if (part == FacePart::whole) {
+        face.paintElements(colours);
+    }
     const double outline = shotOutlineWidth(target.shotStrokeWidth, zoom);
     face.setShotStyle(colours.shotFill, colours.shotOutline, outline);
     bool listHoldsCurrent = false;
@@ -150,13 +166,13 @@ requires PaintableShot<std::ranges::range_value_t<Shots>>
 void paintTargetView(QPainter& painter, const QRectF& area, const TargetDefinition& target,
                      const Shots& shots,
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
-                     double zoom, QPointF pan, const TargetColours& colours) {
+                     double zoom, QPointF pan, const TargetColours& colours, FacePart part) {
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
     // Applied before the caller's transform: fit, zoom about the centre, pan.
     painter.setTransform(
         zoomAbout(area.center(), zoom) * QTransform::fromTranslate(pan.x(), pan.y()), true);
-    paintTargetFace(painter, area, target, shots, currentShot, zoom, colours);
+    paintTargetFace(painter, area, target, shots, currentShot, zoom, colours, part);
     painter.restore();
 }
 
@@ -165,13 +181,13 @@ requires PaintableShot<std::ranges::range_value_t<Shots>>
 void paintTargetCard(QPainter& painter, const QRectF& card, const TargetDefinition& target,
                      const Shots& shots,
                      const std::optional<std::ranges::range_value_t<Shots>>& currentShot,
-                     const TargetColours& colours) {
+                     const TargetColours& colours, FacePart part) {
     painter.save();
     painter.setClipRect(card, Qt::IntersectClip);
     // Applied before the caller's transform: the face is fitted into the
     // card, then zoomed about the card's centre (cardTransform).
     painter.setTransform(zoomAbout(card.center(), cardZoom(target)), true);
-    paintTargetFace(painter, card, target, shots, currentShot, std::nullopt, colours);
+    paintTargetFace(painter, card, target, shots, currentShot, std::nullopt, colours, part);
     painter.restore();
 }
 

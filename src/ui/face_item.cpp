@@ -36,11 +36,24 @@ void FaceItem::repaint() {
 }
 
 void FaceItem::itemChange(ItemChange change, const ItemChangeData& value) {
-    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
-        m_stale = false;
-        update();
+    if (change == ItemVisibleHasChanged) {
+        if (!value.boolValue) {
+            m_layer.clear();
+        } else if (m_stale) {
+            m_stale = false;
+            update();
+        }
     }
     QQuickPaintedItem::itemChange(change, value);
+}
+
+void FaceItem::paintFace(QPainter* painter, const FaceLook& look, const ShotList& shots,
+                         const std::optional<Shot>& current) {
+    m_layer.paint(*painter, look, shots, current, fillColor());
+}
+
+void FaceItem::dropFace() {
+    m_layer.clear();
 }
 
 TargetColours FaceItem::colours() const {

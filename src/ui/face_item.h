@@ -4,16 +4,20 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 
+#include "session/session_types.h"
 #include "targets/target_colours.h"
+#include "ui/face_layer.h"
 
 namespace tavik {
 
 class ThemeModel;
 
 // What the items that paint a target face share: the theme whose face colours they use, a
-// repaint whenever that theme changes, and repaints put off while the item is hidden (the match
+// repaint whenever that theme changes, repaints put off while the item is hidden (the match
 // summary's target stays hidden most of the time, and painting a thousand shots nobody sees
-// would cost every new shot a frame).
+// would cost every new shot a frame), and the face kept in an image between paints (FaceLayer),
+// so that a new shot repaints its own hole, not the whole series'. A hidden item lets that
+// image go.
 class FaceItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -30,6 +34,9 @@ public:
     // The theme's face colours; the light ones while no theme is set.
     [[nodiscard]] TargetColours colours() const;
 
+    // The image the item keeps of its face.
+    [[nodiscard]] const FaceLayer& faceLayer() const { return m_layer; }
+
 Q_SIGNALS:
     void themeChanged();
 
@@ -38,9 +45,17 @@ protected:
     void repaint();
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
+    // For paint(): the face of `look` with `shots` and the shot in focus, the pixels of
+    // paintTargetView or paintTargetCard, through the item's face layer.
+    void paintFace(QPainter* painter, const FaceLook& look, const ShotList& shots,
+                   const std::optional<Shot>& current);
+    // For paint() when there is no face to show.
+    void dropFace();
+
 private:
     QPointer<ThemeModel> m_theme;
     bool m_stale = false;
+    FaceLayer m_layer;
 };
 
 }  // namespace tavik

@@ -53,11 +53,13 @@ const Series* TargetCardItem::series() const {
 void TargetCardItem::paint(QPainter* painter) {
     const Series* shown = series();
     if (!shown || !shown->target) {
+        dropFace();
         return;
     }
     const TargetColours colours = this->colours();
-    paintTargetCard(*painter, boundingRect(), *shown->target, shown->shots, m_list->currentShot(),
-                    colours);
+    paintFace(painter,
+              FaceLook{shown->target, colours, boundingRect(), FaceLook::Framing::card, 1.0, {}},
+              shown->shots, m_list->currentShot());
     if (m_seriesIndex >= 0 && !shown->isMatch) {
         paintSightingMarker(*painter, size(), kSightingMarkerSize, kSightingMarkerSize,
                             colours.sightingMarker);

@@ -137,11 +137,13 @@ void TargetViewItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 
 void TargetViewItem::paint(QPainter* painter) {
     if (!m_page || !m_target) {
+        dropFace();
         return;
     }
     const TargetColours colours = this->colours();
-    paintTargetView(*painter, boundingRect(), *m_target, m_page->shotsOnTarget(),
-                    m_page->currentShot(), m_zoom, m_pan, colours);
+    paintFace(painter,
+              FaceLook{m_target, colours, boundingRect(), FaceLook::Framing::view, m_zoom, m_pan},
+              m_page->shotsOnTarget(), m_page->currentShot());
     if (m_sightingMarker) {
         paintSightingMarker(*painter, size(), kSightingMarkerSize, kSightingMarkerSize,
                             colours.sightingMarker);

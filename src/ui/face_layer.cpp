@@ -1,0 +1,186 @@
+#include "ui/face_layer.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPixmap>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ranges>
+
+#include "targets/target_face_painter.h"
+
+namespace tavik {
+
+namespace {
+
+template <typename Shots>
+void paintLook(QPainter& painter, const FaceLook& look, const Shots& shots,
+               const std::optional<Shot>& current, FacePart part) {
+    switch (look.framing) {
+        case FaceLook::Framing::view:
+            paintTargetView(painter, look.area, *look.target, shots, current, look.zoom, look.pan,
+                            look.colours, part);
+            return;
+        case FaceLook::Framing::card:
+            paintTargetCard(painter, look.area, *look.target, shots, current, look.colours, part);
+            return;
+    }
+}
+
+// Shots [from, to) of a list.
+auto shotsBetween(const ShotList& shots, std::size_t from, std::size_t to) {
+    return std::ranges::subrange(shots.begin() + static_cast<std::ptrdiff_t>(from),
+                                 shots.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The pixel format a raster pixmap of the platform takes, with or without alpha: an image in it
+// paints the same pixels as such a pixmap. (A pixmap does not tell its format without copying
+// its pixels while it is painted on.)
+QImage::Format pixmapFormat(bool alpha) {
+    QPixmap probe(1, 1);
+    if (alpha) {
+        probe.fill(Qt::transparent);
+    }
+    return probe.toImage().format();
+}
+
+// Bits of a coordinate such that equal values (by Shot's equality) have equal bits: one NaN
+// stands for all, and -0.0 for 0.0.
+std::uint64_t valueBits(double value) {
+    if (std::isnan(value)) {
+        return 0x7FF8'0000'0000'0000ULL;
+    }
+    return value == 0.0 ? 0 : std::bit_cast<std::uint64_t>(value);
+}
+
+void mix(std::size_t& seed, std::uint64_t value) {
+    seed ^=
+        std::hash<std::uint64_t>{}(value) + 0x9E37'79B9'7F4A'7C15ULL + (seed << 6) + (seed >> 2);
+}
+
+}  // namespace
+
+std::size_t FaceLayer::ShotHash::operator()(const Shot& shot) const noexcept {
+    std::size_t seed = 0;
+    mix(seed, static_cast<std::uint64_t>(shot.number));
+    mix(seed, static_cast<std::uint64_t>(shot.time));
+    mix(seed, valueBits(shot.x));
+    mix(seed, valueBits(shot.y));
+    return seed;
+}
+
+std::optional<FaceLayer::Key> FaceLayer::keyFor(QPainter& painter, const FaceLook& look,
+                                                const QColor& background) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = painter.device();
+    if (!look.target || !engine || engine->type() != QPaintEngine::Raster || !device ||
+        !background.isValid() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return std::nullopt;
+    }
+    Key key{look,
+            {},
+            device->devicePixelRatio(),
+            QImage::Format_Invalid,
+            background,
+            painter.combinedTransform(),
+            painter.renderHints(),
+            painter.font()};
+    switch (device->devType()) {
+        case QInternal::Image: {
+            const auto* image = static_cast<const QImage*>(device);
+            key.size = image->size();
+            key.format = image->format();
+            break;
+        }
+        case QInternal::Pixmap: {
+            const auto* pixmap = static_cast<const QPixmap*>(device);
+            key.size = pixmap->size();
+            key.format = pixmapFormat(pixmap->hasAlphaChannel());
+            break;
+        }
+        default:
+            return std::nullopt;
+    }
+    // The scene graph clips to the item, which covers the whole device; under a clip that
+    // leaves part of it out, rings cut at the clip's edge could differ by a shade.
+    if (painter.hasClipping()) {
+        const QTransform toDevice =
+            painter.combinedTransform() * QTransform::fromScale(key.pixelRatio, key.pixelRatio);
+        if (!toDevice.mapRect(painter.clipBoundingRect())
+                 .contains(QRectF(QPointF(0, 0), QSizeF(key.size)))) {
+            return std::nullopt;
+        }
+    }
+    return key;
+}
+
+void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& shots,
+                      const std::optional<Shot>& current, const QColor& background) {
+    std::optional<Key> key = keyFor(painter, look, background);
+    if (!key) {
+        clear();
+        if (look.target) {
+            paintLook(painter, look, shots, current, FacePart::whole);
+        }
+        return;
+    }
+    // The image goes on with this list when it holds the list's first m_holes shots, none of
+    // them the one in focus.
+    const bool goesOn =
+        m_key && *m_key == *key &&
+        (m_holes == 0 || (shots.sharesStorageWith(m_shots) && shots.size() >= m_holes)) &&
+        !(current && m_painted.contains(*current));
+    if (!goesOn) {
+        m_key = std::move(key);
+        m_image = QImage(m_key->size, m_key->format);
+        m_image.setDevicePixelRatio(m_key->pixelRatio);
+        m_image.fill(background);
+        m_holes = 0;
+        m_painted.clear();
+        ++m_builds;
+    }
+    m_shots = shots;
+
+    // Holes up to the first shot in focus go into the image; that shot and those after it are
+    // painted over it.
+    std::size_t end = m_holes;
+    while (end < shots.size() && !(current && shots[end] == *current)) {
+        ++end;
+    }
+    if (!goesOn || end > m_holes) {
+        QPainter layer(&m_image);
+        layer.setRenderHints(m_key->hints);
+        layer.setFont(m_key->font);
+        layer.setWorldTransform(m_key->transform);
+        paintLook(layer, m_key->look, shotsBetween(shots, m_holes, end), current,
+                  goesOn ? FacePart::shotsOnly : FacePart::whole);
+        for (std::size_t i = m_holes; i < end; ++i) {
+            m_painted.insert(shots[i]);
+        }
+        m_holes = end;
+    }
+
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(0, 0), m_image);
+    painter.restore();
+    if (end < shots.size()) {
+        paintLook(painter, look, shotsBetween(shots, end, shots.size()), current,
+                  FacePart::shotsOnly);
+    }
+}
+
+void FaceLayer::clear() {
+    m_key.reset();
+    m_image = QImage();
+    m_shots = ShotList();
+    m_holes = 0;
+    std::unordered_set<Shot, ShotHash>().swap(m_painted);
+}
+
+}  // namespace tavik
