@@ -11,8 +11,9 @@ Item {
     // A tap on a small target: the group figures of its series (-1: the match).
     signal groupRequested(int seriesIndex)
     // The part of the list whose rows exist as items: the view and a screen above and below,
-    // moved in steps so that scrolling builds and drops rows only now and then.
-    readonly property real buildStep: 400
+    // moved in steps of four shot rows, so that scrolling builds and drops a few rows now and
+    // then rather than many in one frame.
+    readonly property real buildStep: 96
     readonly property real builtTop: Math.floor(flick.contentY / buildStep) * buildStep - flick.height
     readonly property real builtBottom: builtTop + 3 * flick.height + buildStep
 
