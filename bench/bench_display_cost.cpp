@@ -1,8 +1,9 @@
 // What the window costs while a range runs all day (1280 × 800):
 // - waiting for a target that is switched off: the program holds a stored target that does
 //   not answer, so it looks it up again and again and the device tab says so. One iteration
-//   watches the program for 20 s; the counters are the frames drawn per second and the
-//   processor time of the whole process as a share of one core (target: under 1 %);
+//   watches the program for 54 s, four whole breaths of the device tab; the counters are the
+//   frames drawn per second and the processor time of the whole process as a share of one core
+//   (target: under 1 %);
 // - a shot: a match comes in at a shot a second, and each shot's frames and processor time
 //   are counted until the next one (counters: frames and milliseconds of processor time per
 //   shot).
@@ -70,7 +71,7 @@ void BM_WaitingForAMissingTarget(benchmark::State& state) {
             const double cpuBefore = processSeconds();
             QElapsedTimer clock;
             clock.start();
-            QTest::qWait(20000);
+            QTest::qWait(54000);
             const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             const double cpu = processSeconds() - cpuBefore;
             state.SetIterationTime(seconds);

@@ -103,6 +103,11 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.app().sideBar()->deviceConnecting());
         QQuickItem* centre = rig.item(QStringLiteral("deviceTabCenter"));
         QVERIFY(centre);
+        // A shorter rest than the window's, so that the test waits less; what counts here is
+        // that nothing is drawn between the turns.
+        QObject* breath = rig.window()->findChild<QObject*>(QStringLiteral("deviceTabBreath"));
+        QVERIFY(breath);
+        QVERIFY(breath->setProperty("rest", 2000));
         // Two turns of the breath: dim, then bright again.
         QTRY_VERIFY_WITH_TIMEOUT(centre->opacity() < 0.5, 10000);
         int frames = 0;

@@ -87,16 +87,18 @@ Rectangle {
                 // While the device is connected, initialised or looked up again, the centre
                 // breathes, so the tab says that something is under way. A target may stay
                 // switched off for hours: the breath is two still states that take turns, a
-                // long rest and a short dim, so the window draws two frames every seven and a
+                // long rest and a short dim, so the window draws two frames every thirteen and a
                 // half seconds instead of sixty a second (on a range PC without a graphics card
-                // each frame of the whole window costs tens of milliseconds of processor time).
+                // each frame of the whole window costs some thirty milliseconds of processor time).
                 property bool exhaled: false
                 opacity: exhaled ? 0.3 : 1
                 Timer {
                     objectName: "deviceTabBreath"
+                    property int rest: 12000
+                    property int dim: 1500
                     running: App.sideBar.deviceConnecting
                     repeat: true
-                    interval: deviceCenter.exhaled ? 1500 : 6000
+                    interval: deviceCenter.exhaled ? dim : rest
                     onTriggered: deviceCenter.exhaled = !deviceCenter.exhaled
                     onRunningChanged: if (!running) deviceCenter.exhaled = false
                 }
