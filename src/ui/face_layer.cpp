@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <ranges>
 
 #include "targets/target_face_painter.h"
 
@@ -29,11 +28,19 @@ void paintLook(QPainter& painter, const FaceLook& look, const Shots& shots,
     }
 }
 
-// Shots [from, to) of a list.
-auto shotsBetween(const ShotList& shots, std::size_t from, std::size_t to) {
-    return std::ranges::subrange(shots.begin() + static_cast<std::ptrdiff_t>(from),
-                                 shots.begin() + static_cast<std::ptrdiff_t>(to));
-}
+// Shots [from, to) of a list, walked with the list's own iterators.
+class ShotsBetween {
+public:
+    ShotsBetween(const ShotList& shots, std::size_t from, std::size_t to)
+        : m_begin(shots.begin() + static_cast<std::ptrdiff_t>(from)),
+          m_end(shots.begin() + static_cast<std::ptrdiff_t>(to)) {}
+    [[nodiscard]] ShotList::const_iterator begin() const { return m_begin; }
+    [[nodiscard]] ShotList::const_iterator end() const { return m_end; }
+
+private:
+    ShotList::const_iterator m_begin;
+    ShotList::const_iterator m_end;
+};
 
 // The pixel format a raster pixmap of the platform takes, with or without alpha: an image in it
 // paints the same pixels as such a pixmap. (A pixmap does not tell its format without copying
@@ -155,7 +162,7 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
         layer.setRenderHints(m_key->hints);
         layer.setFont(m_key->font);
         layer.setWorldTransform(m_key->transform);
-        paintLook(layer, m_key->look, shotsBetween(shots, m_holes, end), current,
+        paintLook(layer, m_key->look, ShotsBetween(shots, m_holes, end), current,
                   goesOn ? FacePart::shotsOnly : FacePart::whole);
         for (std::size_t i = m_holes; i < end; ++i) {
             m_painted.insert(shots[i]);
@@ -170,7 +177,7 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
     painter.drawImage(QPointF(0, 0), m_image);
     painter.restore();
     if (end < shots.size()) {
-        paintLook(painter, look, shotsBetween(shots, end, shots.size()), current,
+        paintLook(painter, look, ShotsBetween(shots, end, shots.size()), current,
                   FacePart::shotsOnly);
     }
 }
