@@ -44,20 +44,16 @@ Item {
             font.family: App.theme.baseFont.family
             font.pixelSize: 13
         }
-        // One text per value, kept while the number of values stays: a new shot changes the
-        // texts, it does not rebuild them.
         Repeater {
-            model: paneItem.pane ? paneItem.pane.values.length : 0
+            model: paneItem.pane ? paneItem.pane.values : []
             PlainText {
                 objectName: "paneValue"
-                required property int index
-                readonly property var value: paneItem.pane && index < paneItem.pane.values.length
-                                             ? paneItem.pane.values[index] : null
-                text: value ? value.text : ""
-                color: value && value.highlighted ? App.theme.textPrimary : App.theme.textSecondary
+                required property var modelData
+                text: modelData.text
+                color: modelData.highlighted ? App.theme.textPrimary : App.theme.textSecondary
                 font.family: App.theme.baseFont.family
                 font.pixelSize: paneItem.large ? 40 : 22
-                font.bold: value !== null && value.highlighted
+                font.bold: modelData.highlighted
             }
         }
         Row {
