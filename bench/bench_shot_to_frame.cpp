@@ -2,8 +2,10 @@
 // of the window, which holds a session of 100, 1 000 or 10 000 shots (software rasteriser,
 // offscreen, 1280 × 800). The shots come in through the device manager's shot stream, as a
 // device's shots do. One iteration is one shot; the counters are the median and the 99th
-// percentile in milliseconds (target: p99 under 16 ms, one frame at 60 Hz) and, on Linux, the
-// process's resident memory once the session is in. Two kinds of session: a match (20 sighting
+// percentile in milliseconds (target: p99 under 16 ms, one frame at 60 Hz), the medians of the
+// two halves of that time (from the shot to the frame's start, and the frame's own work from
+// synchronising the scene to the swap) and, on Linux, the process's resident memory once the
+// session is in. Two kinds of session: a match (20 sighting
 // shots, then match series of the face's 10 shots) and the worst case of 1 000 sighting shots,
 // all in one series that the face and its small target draw whole.
 #include <benchmark/benchmark.h>
@@ -43,6 +45,12 @@ double residentMiB() {
     }
 #endif
     return 0.0;
+}
+
+// The value below which `percent` per cent of the samples lie (sorted in place).
+double percentile(std::vector<double>& samples, std::size_t percent) {
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
 }
 
 void BM_ShotToFrame(benchmark::State& state) {
@@ -90,8 +98,20 @@ void BM_ShotToFrame(benchmark::State& state) {
         const double residentAfterSession = residentMiB();
 
         std::vector<double> samples;
+        std::vector<double> waits;
+        std::vector<double> frames;
+        qint64 frameStartNs = 0;
+        QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, window,
+            [&] {
+                if (frameStartNs == 0) {
+                    frameStartNs = clock.nsecsElapsed();
+                }
+            },
+            Qt::DirectConnection);
         for (auto _ : state) {
             QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+            frameStartNs = 0;
             publishedNs = 0;
             shots.emit(AnyShotEvent{bench::groupShot(fired++)});
             if (publishedNs == 0 || !frame.wait(2000)) {
@@ -101,13 +121,15 @@ void BM_ShotToFrame(benchmark::State& state) {
             const qint64 frameNs = clock.nsecsElapsed();
             const double ms = static_cast<double>(frameNs - publishedNs) / 1e6;
             samples.push_back(ms);
+            waits.push_back(static_cast<double>(frameStartNs - publishedNs) / 1e6);
+            frames.push_back(static_cast<double>(frameNs - frameStartNs) / 1e6);
             state.SetIterationTime(ms / 1000.0);
         }
         if (!samples.empty()) {
-            std::sort(samples.begin(), samples.end());
-            state.counters["median_ms"] = samples[samples.size() / 2];
-            state.counters["p99_ms"] =
-                samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+            state.counters["median_ms"] = percentile(samples, 50);
+            state.counters["p99_ms"] = percentile(samples, 99);
+            state.counters["wait_median_ms"] = percentile(waits, 50);
+            state.counters["frame_median_ms"] = percentile(frames, 50);
             state.counters["shots"] = fired;
             state.counters["resident_MiB"] = residentAfterSession;
         }

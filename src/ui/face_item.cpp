@@ -6,6 +6,10 @@ namespace tavik {
 
 FaceItem::FaceItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    // Filled with an opaque colour, the item covers what lies under it: the scene graph then
+    // copies its pixels instead of blending them, and draws nothing under it.
+    connect(this, &QQuickPaintedItem::fillColorChanged, this,
+            [this] { setOpaquePainting(fillColor().alpha() == 255); });
 }
 
 ThemeModel* FaceItem::theme() const {

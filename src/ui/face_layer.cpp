@@ -141,10 +141,21 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
         (m_holes == 0 || (shots.sharesStorageWith(m_shots) && shots.size() >= m_holes)) &&
         !(current && m_painted.contains(*current));
     if (!goesOn) {
-        m_key = std::move(key);
-        m_image = QImage(m_key->size, m_key->format);
-        m_image.setDevicePixelRatio(m_key->pixelRatio);
-        m_image.fill(background);
+        if (!m_key || *m_key != *key) {
+            // The face without holes, kept for the next list on the same face: a new series
+            // starts from a copy of it instead of painting every ring again.
+            m_key = std::move(key);
+            m_face = QImage(m_key->size, m_key->format);
+            m_face.setDevicePixelRatio(m_key->pixelRatio);
+            m_face.fill(background);
+            QPainter face(&m_face);
+            face.setRenderHints(m_key->hints);
+            face.setFont(m_key->font);
+            face.setWorldTransform(m_key->transform);
+            paintLook(face, m_key->look, ShotsBetween(shots, 0, 0), std::nullopt, FacePart::whole);
+            ++m_faceBuilds;
+        }
+        m_image = m_face.copy();
         m_holes = 0;
         m_painted.clear();
         ++m_builds;
@@ -157,13 +168,13 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
     while (end < shots.size() && !(current && shots[end] == *current)) {
         ++end;
     }
-    if (!goesOn || end > m_holes) {
+    if (end > m_holes) {
         QPainter layer(&m_image);
         layer.setRenderHints(m_key->hints);
         layer.setFont(m_key->font);
         layer.setWorldTransform(m_key->transform);
         paintLook(layer, m_key->look, ShotsBetween(shots, m_holes, end), current,
-                  goesOn ? FacePart::shotsOnly : FacePart::whole);
+                  FacePart::shotsOnly);
         for (std::size_t i = m_holes; i < end; ++i) {
             m_painted.insert(shots[i]);
         }
@@ -184,6 +195,7 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
 
 void FaceLayer::clear() {
     m_key.reset();
+    m_face = QImage();
     m_image = QImage();
     m_shots = ShotList();
     m_holes = 0;

@@ -71,9 +71,11 @@ public:
     // Lets the image go; the next paint builds it again.
     void clear();
 
-    // Whether an image is kept, how many times one was built and the holes it holds.
+    // Whether an image is kept, how many times one was built (and how many times of those the
+    // face under the holes was painted) and the holes it holds.
     [[nodiscard]] bool empty() const { return m_image.isNull(); }
     [[nodiscard]] std::size_t builds() const { return m_builds; }
+    [[nodiscard]] std::size_t faceBuilds() const { return m_faceBuilds; }
     [[nodiscard]] std::size_t holes() const { return m_holes; }
 
 private:
@@ -100,6 +102,8 @@ private:
                                                    const QColor& background);
 
     std::optional<Key> m_key;
+    // The face of m_key without holes, and the face with the holes.
+    QImage m_face;
     QImage m_image;
     // The list last painted; the image holds the holes of its first m_holes shots.
     ShotList m_shots;
@@ -107,6 +111,7 @@ private:
     // The shots of those holes: the focus on one of them needs a new image.
     std::unordered_set<Shot, ShotHash> m_painted;
     std::size_t m_builds = 0;
+    std::size_t m_faceBuilds = 0;
 };
 
 }  // namespace tavik

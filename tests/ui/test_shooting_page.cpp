@@ -362,7 +362,11 @@ private Q_SLOTS:
         struct Step {
             const char* name;
             std::function<void()> act;
+            // The images each face goes on with, and the faces under the holes each keeps
+            // while its image is built again (what the faces keep, they keep also under
+            // `keeps`).
             int keeps = neither;
+            int facesKept = neither;
         };
         const std::vector<Step> steps{
             {"a new session", [] {}},
@@ -371,20 +375,23 @@ private Q_SLOTS:
             {"a sighting shot", fire, viewKeeps},
             {"a sighting shot on an earlier hole", fire, viewKeeps},
             {"a sighting shot", fire, viewKeeps},
-            {"the focus on the second shot", [&] { faces.focus(shotAt(1)); }},
+            {"the focus on the second shot", [&] { faces.focus(shotAt(1)); }, neither, bothKeep},
             {"a sighting shot after the focus moved back", fire, viewKeeps},
-            {"the focus on the second shot again", [&] { faces.focus(shotAt(1)); }},
+            {"the focus on the second shot again", [&] { faces.focus(shotAt(1)); }, neither,
+             bothKeep},
             {"the focus back on the last shot",
              [&] { faces.focus(faces.state.session.shots.back()); }, viewKeeps},
-            {"the match started", [&] { faces.publish(startMatch(faces.state).second); }},
+            {"the match started", [&] { faces.publish(startMatch(faces.state).second); }, neither,
+             viewKeeps},
             {"the first match shot", fire, bothKeep},
             {"a match shot", fire, bothKeep},
             {"a match shot", fire, bothKeep},
             {"a match shot on an earlier hole", fire, bothKeep},
             {"a match shot", fire, bothKeep},
             {"a match shot", fire, bothKeep},
-            {"the focus on a sighting shot", [&] { faces.focus(shotAt(2)); }, cardKeeps},
-            {"the focus on an early match shot", [&] { faces.focus(shotAt(7)); }},
+            {"the focus on a sighting shot", [&] { faces.focus(shotAt(2)); }, cardKeeps, bothKeep},
+            {"the focus on an early match shot", [&] { faces.focus(shotAt(7)); }, neither,
+             bothKeep},
             {"the focus back on the last shot",
              [&] { faces.focus(faces.state.session.shots.back()); }, bothKeep},
             {"zoomed in about the centre",
@@ -446,13 +453,16 @@ private Q_SLOTS:
                      next = fireAt(next, spot(n, 1.3));
                  }
                  faces.publish(next);
-             }},
+             },
+             neither, bothKeep},
             {"a shot in the new session", [&] { faces.fire(spot(shot++, 1.3)); }, bothKeep},
         };
 
         for (const Step& step : steps) {
             const std::size_t viewBuilds = faces.view.faceLayer().builds();
             const std::size_t cardBuilds = faces.card.faceLayer().builds();
+            const std::size_t viewFaces = faces.view.faceLayer().faceBuilds();
+            const std::size_t cardFaces = faces.card.faceLayer().faceBuilds();
             step.act();
             if (QTest::currentTestFailed()) {
                 qWarning("at \"%s\"", step.name);
@@ -467,6 +477,12 @@ private Q_SLOTS:
             }
             if (step.keeps & cardKeeps) {
                 QVERIFY2(faces.card.faceLayer().builds() == cardBuilds, step.name);
+            }
+            if ((step.keeps | step.facesKept) & viewKeeps) {
+                QVERIFY2(faces.view.faceLayer().faceBuilds() == viewFaces, step.name);
+            }
+            if ((step.keeps | step.facesKept) & cardKeeps) {
+                QVERIFY2(faces.card.faceLayer().faceBuilds() == cardFaces, step.name);
             }
         }
     }

@@ -83,6 +83,8 @@ FocusScope {
                 anchors.fill: parent
                 page: page.model
                 theme: App.theme
+                // The page's own colour: the face item covers its area whole.
+                fillColor: App.theme.surface
                 sightingMarker: page.model ? page.model.sightingMarkerVisible : false
 
                 PinchHandler {
