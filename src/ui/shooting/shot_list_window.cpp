@@ -24,17 +24,32 @@ void ShotListWindow::setList(ShotListModel* list) {
         connect(m_list, &QAbstractItemModel::rowsInserted, this, &ShotListWindow::follow);
         connect(m_list, &QAbstractItemModel::rowsRemoved, this, &ShotListWindow::follow);
         connect(m_list, &QAbstractItemModel::dataChanged, this, &ShotListWindow::listDataChanged);
-        // Gone with the list: no rows.
-        connect(m_list, &QObject::destroyed, this, [this] { setList(nullptr); });
+        connect(m_list, &QObject::destroyed, this, &ShotListWindow::listDestroyed);
     }
-    m_places = placesInBand();
-    m_ys.clear();
-    for (const RowPlace& place : m_places) {
-        m_ys.push_back(m_list->rowY(m_list->rowOf(place)));
-    }
+    m_resetting = false;
+    placeRows();
     endResetModel();
     updateContentHeight();
     Q_EMIT listChanged();
+}
+
+void ShotListWindow::listDestroyed() {
+    // The pointer is already empty: setList(nullptr) would take it for no change.
+    beginResetModel();
+    m_resetting = false;
+    placeRows();
+    endResetModel();
+    updateContentHeight();
+    Q_EMIT listChanged();
+}
+
+void ShotListWindow::placeRows() {
+    m_places = placesInBand();
+    m_ys.clear();
+    m_ys.reserve(m_places.size());
+    for (const RowPlace& place : m_places) {
+        m_ys.push_back(m_list->rowY(m_list->rowOf(place)));
+    }
 }
 
 void ShotListWindow::setTop(qreal top) {
@@ -134,11 +149,7 @@ void ShotListWindow::listAboutToBeReset() {
 
 void ShotListWindow::listReset() {
     m_resetting = false;
-    m_places = placesInBand();
-    m_ys.clear();
-    for (const RowPlace& place : m_places) {
-        m_ys.push_back(m_list->rowY(m_list->rowOf(place)));
-    }
+    placeRows();
     endResetModel();
     updateContentHeight();
 }

@@ -63,6 +63,9 @@ private:
     // Brings the rows here to the band and the list's rows: removes and inserts by place, then
     // tells of rows that moved.
     void follow();
+    // Takes the list's rows in the band, with their rowY, as they are now.
+    void placeRows();
+    void listDestroyed();
     void listAboutToBeReset();
     void listReset();
     void listDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -636,6 +636,27 @@ private Q_SLOTS:
         QCOMPARE(window.contentHeight(), 0.0);
     }
 
+    // A list that goes takes its rows with it: a view left with them would ask a dead list.
+    void windowOfAListThatGoesIsEmpty() {
+        ShotListWindow window;
+        QAbstractItemModelTester windowTester(
+            &window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy listChanged(&window, &ShotListWindow::listChanged);
+        {
+            TestedList tested;
+            tested.list.setSessionState(matchInProgress());
+            window.setList(&tested.list);
+            window.setTop(0);
+            window.setBottom(800);
+            QVERIFY(window.rowCount() > 0);
+            QVERIFY(window.contentHeight() > 0.0);
+        }
+        QCOMPARE(window.list(), nullptr);
+        QCOMPARE(window.rowCount(), 0);
+        QCOMPARE(window.contentHeight(), 0.0);
+        QCOMPARE(listChanged.count(), 2);
+    }
+
     void matchStartAppendsTheEmptySeries() {
         TestedList tested;
         ShotListModel& list = tested.list;
