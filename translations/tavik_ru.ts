@@ -418,6 +418,10 @@
         <translation>Поправка прицела</translation>
     </message>
     <message>
+        <source>The group, enlarged</source>
+        <translation>Группа крупно</translation>
+    </message>
+    <message>
         <source>%1 mm</source>
         <translation>%1 мм</translation>
     </message>

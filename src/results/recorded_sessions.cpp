@@ -81,11 +81,11 @@ QCoro::Task<std::optional<QString>> RecordedSessions::remove(QString path) {
     });
 }
 
-QCoro::Task<RecordedSessions::Exported> RecordedSessions::exportSession(JournalEntry entry,
-                                                                        QString path,
-                                                                        ExportKind kind,
-                                                                        QString localeCode) {
-    return runInBackground(&m_pool, [this, entry = std::move(entry), path, kind, localeCode] {
+QCoro::Task<RecordedSessions::Exported> RecordedSessions::exportSession(
+    JournalEntry entry, QString path, ExportKind kind, QString localeCode,
+    SightClickValues clickValues) {
+    return runInBackground(&m_pool, [this, entry = std::move(entry), path, kind, localeCode,
+                                     clickValues = std::move(clickValues)] {
         Exported exported;
         const JournalFile file = readJournalFile(entry.path);
         const auto recorded = sessionOf(file, entry);
@@ -95,6 +95,9 @@ QCoro::Task<RecordedSessions::Exported> RecordedSessions::exportSession(JournalE
             return exported;
         }
         sheet->localeCode = localeCode;
+        if (const TargetRef& face = sheet->state.session.target) {
+            sheet->sightClick = clickValueOf(clickValues, *face);
+        }
         try {
             if (kind == ExportKind::csv) {
                 saveSessionCsv(sheet->state.session, path);

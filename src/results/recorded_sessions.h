@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results/journal_store.h"
+#include "results/sight_clicks.h"
 #include "session/session_types.h"
 
 namespace tavik {
@@ -60,9 +61,11 @@ public:
         QString reason;
     };
     // Writes the entry's session as a PDF result sheet or a CSV of its shots to path; the
-    // sheet's date in the language of localeCode.
+    // sheet's date in the language of localeCode, its sight correction with the click value
+    // kept for the session's face among clickValues.
     [[nodiscard]] QCoro::Task<Exported> exportSession(JournalEntry entry, QString path,
-                                                      ExportKind kind, QString localeCode);
+                                                      ExportKind kind, QString localeCode,
+                                                      SightClickValues clickValues = {});
 
 private:
     JournalIndex& index();

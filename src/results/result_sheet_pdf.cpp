@@ -21,6 +21,7 @@
 #include "session/session_rules.h"
 #include "targets/target_colours.h"
 #include "targets/target_face_painter.h"
+#include "targets/target_view_geometry.h"
 
 namespace tavik {
 
@@ -46,6 +47,9 @@ constexpr double kBlockTitle = 6.5;
 constexpr double kBlockWidth = 56.0;
 constexpr double kBlockGap = (kPageWidth - 3 * kBlockWidth) / 2;
 constexpr double kRowGap = 6.0;
+// The group's detail: a square beside the match summary.
+constexpr double kDetailSize = 36.0;
+constexpr double kDetailGap = 4.0;
 
 const QColor kInk(0x13, 0x13, 0x13);
 const QColor kMuted(0x6B, 0x6B, 0x75);
@@ -109,10 +113,10 @@ public:
         : m_sheet(sheet), m_session(sheet.state.session), m_writer(writer), m_painter(painter) {}
 
     void write() {
-        const double seriesTop = paintHeader();
-        const std::vector<Block> blocks = layoutBlocks(seriesTop);
+        paintHeader();
+        const double sectionBottom = paintFaceAndSummary(headerBottom());
+        const std::vector<Block> blocks = layoutBlocks(sectionBottom + 8.0);
         m_pageCount = blocks.empty() ? 1 : blocks.back().page + 1;
-        paintFaceAndSummary(headerBottom());
         int page = 0;
         for (const Block& block : blocks) {
             while (page < block.page) {
@@ -136,6 +140,11 @@ private:
                            align | Qt::AlignTop | Qt::TextSingleLine, value);
     }
 
+    // The width of a line of text in millimetres.
+    [[nodiscard]] double textWidth(const QString& value, const QFont& f) const {
+        return QFontMetricsF(f, &m_writer).horizontalAdvance(value) * 25.4 / kDpi;
+    }
+
     void rule(double x, double y, double width, const QColor& colour = kRule) {
         m_painter.setPen(QPen(colour, mm(0.25)));
         m_painter.drawLine(QPointF(mm(x), mm(y)), QPointF(mm(x + width), mm(y)));
@@ -149,8 +158,8 @@ private:
             .toString(m_sheet.startedAt.toLocalTime(), QLocale::ShortFormat);
     }
 
-    // Title, the four facts and the warnings; returns where the face section starts.
-    double paintHeader() {
+    // Title, the four facts and the warnings; the face section starts at headerBottom().
+    void paintHeader() {
         text(0, 0, kPageWidth, texts::sheetTitle(), font(18, true));
         const QString shooter =
             shooterLabel(m_session.shooterName, m_session.shooterNumber).trimmed();
@@ -177,7 +186,6 @@ private:
         }
         rule(0, y, kPageWidth, kInk);
         m_headerBottom = y + 4.0;
-        return m_headerBottom + kFaceSize + 8.0;
     }
 
     void paintRunningHeader() {
@@ -197,7 +205,9 @@ private:
         text(90, y, 90, texts::page(page + 1, m_pageCount), font(8), kMuted, Qt::AlignRight);
     }
 
-    void paintFaceAndSummary(double top) {
+    // The face with every shot beside the match summary, the group, the sight correction and the
+    // group's detail; returns the section's bottom.
+    double paintFaceAndSummary(double top) {
         if (m_session.target) {
             m_painter.save();
             m_painter.setFont(font(10));
@@ -211,43 +221,60 @@ private:
         const double x = kFaceSize + 8.0;
         const double width = kPageWidth - x;
         double y = top;
+        // The match's lines share their rows with the group's detail at the right.
+        double lineWidth = width;
+        // A label with its value at the right; a value that does not fit beside its label goes
+        // to a line of its own.
         const auto line = [&](const QString& label, const QString& value) {
-            text(x, y, width, label, font(10), kMuted);
-            text(x, y, width, value, font(10, true), kInk, Qt::AlignRight);
+            text(x, y, lineWidth, label, font(10), kMuted);
+            if (textWidth(label, font(10)) + textWidth(value, font(10, true)) + 2.0 > lineWidth) {
+                y += 5.5;
+            }
+            text(x, y, lineWidth, value, font(10, true), kInk, Qt::AlignRight);
             y += 5.5;
         };
         const auto heading = [&](const QString& title) {
-            text(x, y, width, title, font(12, true));
+            text(x, y, lineWidth, title, font(12, true));
             y += 6.5;
-            rule(x, y - 1.2, width);
+            rule(x, y - 1.2, lineWidth);
             y += 0.8;
         };
 
+        const bool isMatch = m_sheet.state.isMatch && m_session.matchSeries;
+        const std::vector<Shot> groupShots =
+            shotsOf(isMatch ? m_session.matchSeries->shots : m_session.shots);
+        const std::optional<GroupFigures> figures = groupFigures(std::span<const Shot>(groupShots));
+        double detailBottom = top;
+        if (figures && m_session.target) {
+            const double detailX = kPageWidth - kDetailSize;
+            lineWidth = detailX - kDetailGap - x;
+            text(detailX, top, kDetailSize, texts::groupDetail(), font(9), kMuted);
+            paintGroupDetail(QRectF(mm(detailX), mm(top + 5.0), mm(kDetailSize), mm(kDetailSize)),
+                             groupShots);
+            detailBottom = top + 5.0 + kDetailSize;
+        }
+
         heading(texts::match());
-        std::vector<Shot> groupShots;
-        if (m_sheet.state.isMatch && m_session.matchSeries) {
-            const Series& match = *m_session.matchSeries;
-            const ScoreTotals totals = match.totals.value_or(ScoreTotals{});
+        if (isMatch) {
+            const ScoreTotals totals = m_session.matchSeries->totals.value_or(ScoreTotals{});
             line(texts::seriesCount(), wholeText(matchSeriesCount(m_session)));
             line(texts::shotCount(), wholeText(matchShotCount(m_session)));
             line(texts::decimalTotal(), oneDecimalText(totals.decimalSum));
             line(texts::integerTotal(), wholeText(totals.integerSum));
             line(texts::innerTens(), wholeText(totals.innerTenCount));
-            groupShots = shotsOf(match.shots);
         } else {
             m_painter.save();
             m_painter.setFont(font(10));
             m_painter.setPen(kMuted);
-            const QRectF box(mm(x), mm(y), mm(width), mm(12));
+            const QRectF box(mm(x), mm(y), mm(lineWidth), mm(17));
             m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                                texts::noMatch());
             m_painter.restore();
-            y += 12.0;
-            groupShots = shotsOf(m_session.shots);
+            y += 17.0;
         }
-        y += 4.0;
+        y = std::max(y, detailBottom) + 4.0;
+        lineWidth = width;
         heading(texts::group());
-        const std::optional<GroupFigures> figures = groupFigures(std::span<const Shot>(groupShots));
         line(texts::hits(), wholeText(figures ? figures->hitCount : 0));
         if (figures) {
             line(texts::meanPointOfImpact(),
@@ -259,6 +286,66 @@ private:
             line(texts::extremeSpread(),
                  texts::millimetres(oneDecimalText(figures->extremeSpread)));
         }
+        if (const std::optional<QString> correction = sightingCorrection()) {
+            y += 4.0;
+            heading(texts::sightCorrection());
+            m_painter.save();
+            m_painter.setFont(font(10));
+            m_painter.setPen(kInk);
+            const QRectF box(mm(x), mm(y), mm(width), mm(11));
+            m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                               texts::sighting() + QStringLiteral(": ") + *correction);
+            m_painter.restore();
+            y += 11.0;
+        }
+        return std::max(top + kFaceSize, y);
+    }
+
+    // The sight correction after the sighting shots, with the sight's click value; none without
+    // one, or without a sighting hit.
+    [[nodiscard]] std::optional<QString> sightingCorrection() const {
+        if (!m_sheet.sightClick || !usable(*m_sheet.sightClick)) {
+            return std::nullopt;
+        }
+        const auto sighting = std::find_if(m_session.series.begin(), m_session.series.end(),
+                                           [](const Series& s) { return !s.isMatch; });
+        if (sighting == m_session.series.end()) {
+            return std::nullopt;
+        }
+        const std::vector<Shot> shots = shotsOf(sighting->shots);
+        const auto correction =
+            tavik::sightCorrection(groupFigures(std::span<const Shot>(shots)), m_sheet.sightClick);
+        if (!correction) {
+            return std::nullopt;
+        }
+        return sightCorrectionText(*correction);
+    }
+
+    // The face around the group's hits, enlarged to fill `area` (device units), framed.
+    void paintGroupDetail(const QRectF& area, const std::vector<Shot>& shots) {
+        std::vector<QPointF> points;
+        double calibre = 0.0;
+        for (const GroupPoint& hit : hitsOf(std::span<const Shot>(shots))) {
+            points.emplace_back(hit.x, hit.y);
+        }
+        for (const Shot& shot : shots) {
+            if (std::isfinite(shot.caliber)) {
+                calibre = std::max(calibre, shot.caliber);
+            }
+        }
+        // Two calibres around the holes: a tight group still shows the rings it lies in.
+        const ViewPlacement placement =
+            detailPlacement(*m_session.target, area, points, 2.0 * calibre);
+        m_painter.save();
+        m_painter.setFont(font(10));
+        paintTargetView(m_painter, area, *m_session.target, shots, std::optional<Shot>(),
+                        placement.zoom, placement.pan, TargetColours::light());
+        m_painter.restore();
+        m_painter.save();
+        m_painter.setPen(QPen(kRule, mm(0.25)));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(area);
+        m_painter.restore();
     }
 
     // Where each block of each series goes: three to a row, a new page when a row does not

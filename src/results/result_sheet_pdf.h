@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include "results/sight_correction.h"
 #include "session/session_types.h"
 
 namespace tavik {
@@ -21,13 +22,17 @@ struct ResultSheet {
     // The interface language (as AppTexts::localeCode names it) that the date is written in;
     // the texts follow the installed translation.
     QString localeCode = QStringLiteral("en");
+    // The click value of the shooter's sight on this face, when one is kept: the sheet then
+    // says how to move the sight after the sighting shots.
+    std::optional<ClickValue> sightClick = std::nullopt;
 };
 
 // Writes the sheet as a PDF on A4 portrait: a header with the shooter, the face, the date and
 // the device; the face with every shot, drawn by the shooting screen's face painter; the match
-// summary and the group figures of the match; then a table for each series with its totals
-// and group figures, on as many pages as they need. Texts are in the current interface
-// language. Needs a QGuiApplication (fonts). False when out cannot be written.
+// summary and the group figures of the match, the sight correction after the sighting shots
+// (with a click value) and an enlarged detail of the face around the group; then a table for each
+// series with its totals and group figures, on as many pages as they need. Texts are in the current
+// interface language. Needs a QGuiApplication (fonts). False when out cannot be written.
 bool writeResultSheetPdf(const ResultSheet& sheet, QIODevice& out);
 // The sheet as a file at path, which it replaces only once the whole sheet is written (see
 // saveExport). Throws ExportFailure.

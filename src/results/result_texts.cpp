@@ -80,6 +80,9 @@ QString extremeSpread() {
 QString sightCorrection() {
     return QCoreApplication::translate("ResultTexts", "Sight correction");
 }
+QString groupDetail() {
+    return QCoreApplication::translate("ResultTexts", "The group, enlarged");
+}
 QString millimetres(const QString& number) {
     return QCoreApplication::translate("ResultTexts", "%1 mm").arg(number);
 }

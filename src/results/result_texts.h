@@ -37,6 +37,8 @@ namespace result_texts {
 [[nodiscard]] QString meanRadius();
 [[nodiscard]] QString extremeSpread();
 [[nodiscard]] QString sightCorrection();
+// The caption of the enlarged detail of the face around the group.
+[[nodiscard]] QString groupDetail();
 // "12.3 mm".
 [[nodiscard]] QString millimetres(const QString& number);
 // Where the mean point of impact lies from the centre: "centre", "up right" …

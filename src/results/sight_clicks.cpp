@@ -28,6 +28,21 @@ Json storedValues(const PreferencesStore& preferences) {
     return Json::object();
 }
 
+std::optional<ClickValue> readEntry(const Json& entry) {
+    if (!entry.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        const ClickValue value{
+            readJsonNumber(requireJsonMember(entry, "horizontalMm"), "horizontalMm", 0.0,
+                           kMaxClickMm),
+            readJsonNumber(requireJsonMember(entry, "verticalMm"), "verticalMm", 0.0, kMaxClickMm)};
+        return usable(value) ? std::optional(value) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QString clickValueKey(const TargetDefinition& target) {
@@ -38,18 +53,24 @@ std::optional<ClickValue> storedClickValue(const PreferencesStore& preferences,
                                            const TargetDefinition& target) {
     const Json values = storedValues(preferences);
     const Json* entry = jsonMember(values, clickValueKey(target).toStdString());
-    if (!entry || !entry->is_object()) {
-        return std::nullopt;
+    return entry ? readEntry(*entry) : std::nullopt;
+}
+
+SightClickValues storedClickValues(const PreferencesStore& preferences) {
+    SightClickValues result;
+    const Json values = storedValues(preferences);
+    for (const auto& [key, entry] : values.items()) {
+        if (const std::optional<ClickValue> value = readEntry(entry)) {
+            result.emplace(QString::fromStdString(key), *value);
+        }
     }
-    try {
-        const ClickValue value{readJsonNumber(requireJsonMember(*entry, "horizontalMm"),
-                                              "horizontalMm", 0.0, kMaxClickMm),
-                               readJsonNumber(requireJsonMember(*entry, "verticalMm"), "verticalMm",
-                                              0.0, kMaxClickMm)};
-        return usable(value) ? std::optional(value) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return result;
+}
+
+std::optional<ClickValue> clickValueOf(const SightClickValues& values,
+                                       const TargetDefinition& target) {
+    const auto found = values.find(clickValueKey(target));
+    return found == values.end() ? std::nullopt : std::optional(found->second);
 }
 
 QCoro::Task<bool> storeClickValue(PreferencesStore& preferences, const TargetDefinition& target,

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <map>
 #include <optional>
 
 #include "results/sight_correction.h"
@@ -23,6 +24,13 @@ class PreferencesStore;
 // one (a hand-edited file is read as far as it holds, never trusted further).
 [[nodiscard]] std::optional<ClickValue> storedClickValue(const PreferencesStore& preferences,
                                                          const TargetDefinition& target);
+
+// Every usable click value kept, by face id: a copy for work off the preferences' thread.
+using SightClickValues = std::map<QString, ClickValue>;
+[[nodiscard]] SightClickValues storedClickValues(const PreferencesStore& preferences);
+// The face's value among them.
+[[nodiscard]] std::optional<ClickValue> clickValueOf(const SightClickValues& values,
+                                                     const TargetDefinition& target);
 
 // Keeps a click value for the face, or forgets it (none); other faces' values stay as they are.
 // A click value that cannot be used is refused (false) and nothing is written. A failed write

@@ -94,6 +94,46 @@ QTransform interactiveViewTransform(const TargetDefinition& target, const QRectF
     return fittedAndZoomed(target, area, zoom) * QTransform::fromTranslate(pan.x(), pan.y());
 }
 
+ViewPlacement detailPlacement(const TargetDefinition& target, const QRectF& area,
+                              std::span<const QPointF> points, double margin) {
+    // QRectF's own union leaves out rectangles of no size: the box is kept by its edges.
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    bool any = false;
+    for (const QPointF& point : points) {
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+            continue;
+        }
+        left = any ? std::min(left, point.x()) : point.x();
+        right = any ? std::max(right, point.x()) : point.x();
+        top = any ? std::min(top, point.y()) : point.y();
+        bottom = any ? std::max(bottom, point.y()) : point.y();
+        any = true;
+    }
+    QRectF box(QPointF(left, top), QPointF(right, bottom));
+    const double scale = fitScale(worldRectMm(target).size(), area.size());
+    if (!any || !positive(scale)) {
+        return {};
+    }
+    const double grow = positive(margin) ? margin : 0.0;
+    box.adjust(-grow, -grow, grow, grow);
+    double zoom = maxZoom(target);
+    if (positive(box.width())) {
+        zoom = std::min(zoom, area.width() / (box.width() * scale));
+    }
+    if (positive(box.height())) {
+        zoom = std::min(zoom, area.height() / (box.height() * scale));
+    }
+    zoom = std::max(zoom, 1.0);
+    // Zoomed about the area's centre, the box's centre lands at centre + zoom × (its place at
+    // zoom 1 − centre); the pan takes it back to the centre.
+    const QPointF centre = area.center();
+    const QPointF placed = interactiveViewTransform(target, area, 1.0).map(box.center());
+    return {zoom, -(placed - centre) * zoom};
+}
+
 QPointF clampPan(const TargetDefinition& target, const QRectF& area, double zoom, QPointF pan) {
     const QRectF face = fittedAndZoomed(target, area, zoom).mapRect(worldRectMm(target));
     const auto clampAxis = [](double value, double areaMin, double areaMax, double faceMin,

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <optional>
+#include <span>
 
 #include "targets/target_definition.h"
 
@@ -70,6 +71,20 @@ namespace tavik {
 // Not clamped: pass the result through clampPan.
 [[nodiscard]] QPointF panForZoomAt(const QRectF& area, QPointF focus, double zoom, double newZoom,
                                    QPointF pan);
+
+// A zoom and pan of the interactive view.
+struct ViewPlacement {
+    double zoom = 1.0;
+    QPointF pan;
+    friend bool operator==(const ViewPlacement&, const ViewPlacement&) = default;
+};
+
+// The zoom and pan that show `points` (face millimetres) whole in `area`, each with `margin`
+// millimetres around it, their bounding box centred: an enlarged detail of a group. The zoom
+// stays within [1.0, maxZoom(target)]; points that are not finite are left out, and without a
+// point the view is the whole face (zoom 1, no pan).
+[[nodiscard]] ViewPlacement detailPlacement(const TargetDefinition& target, const QRectF& area,
+                                            std::span<const QPointF> points, double margin);
 
 // The series cards: the face fitted into `card` (fit to contain), then zoomed
 // by worldRect width ÷ bounds width about the card's centre; callers clip to

@@ -182,8 +182,13 @@ DeviceSearchModel* AppModel::newDeviceSearch(QObject* sheet) {
 
 QObject* AppModel::newRecordedSessions(QObject* sheet) {
     const auto& journal = m_registry.get<JournalService>();
-    RecordedSessionsModel::Services services{m_services.showFile, m_services.documentsFolder,
-                                             journal.currentFile};
+    RecordedSessionsModel::Services services{
+        m_services.showFile, m_services.documentsFolder, journal.currentFile, {}};
+    if (m_registry.isRegistered<PreferencesStore>()) {
+        services.clickValues = [&preferences = m_registry.get<PreferencesStore>()] {
+            return storedClickValues(preferences);
+        };
+    }
     RecordedSessions* service =
         m_registry.isRegistered<RecordedSessions>() ? &m_registry.get<RecordedSessions>() : nullptr;
     auto* model = new RecordedSessionsModel(service, m_registry.get<TargetCatalogue>(), m_texts,

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <csignal>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "results/csv_export.h"
 #include "results/export_file.h"
+#include "results/group_figures.h"
 #include "results/journal_store.h"
 #include "results/journal_writer.h"
 #include "results/result_sheet_pdf.h"
@@ -33,6 +35,16 @@ QString sourcePath(const QString& relative) {
 SessionState knownSession() {
     return test::knownSessionStates(test::shippedCatalogue().findByUuid(test::kAirRifleUuid), 12)
         .back();
+}
+
+// A text as pdftotext gives it back from the sheet, spaces simplified: the sheet's font joins
+// "ti" into a ligature that the text layer has no letters for (a space comes out), and "fi"
+// and "fl" into their ligature characters.
+QString asExtracted(QString text) {
+    text.replace(QStringLiteral("ti"), QStringLiteral(" "));
+    text.replace(QStringLiteral("fi"), QStringLiteral("\uFB01"));
+    text.replace(QStringLiteral("fl"), QStringLiteral("\uFB02"));
+    return text.simplified();
 }
 
 // Runs a poppler tool; its standard output, or a failure when it is missing or fails.
@@ -186,8 +198,9 @@ private Q_SLOTS:
         QCOMPARE(numbersBySeries.value(4), (QList<int>{11, 12}));
     }
 
-    // The sheet of the known session is a one-page PDF that holds the shooter's name and the
-    // match total; its first page renders to a picture that is not blank.
+    // The sheet of the known session is a one-page PDF that holds the shooter's name, the
+    // match total, the sight correction after the sighting shots in clicks of the sight's click
+    // value and the enlarged group; its first page renders to a picture that is not blank.
     void pdfRendersWithShooterAndTotal() {
         QTemporaryDir dir;
         const SessionState state = knownSession();
@@ -195,6 +208,7 @@ private Q_SLOTS:
         sheet.state = state;
         sheet.startedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 15));
         sheet.device = QStringLiteral("ET 0011AABBCCDDEEFF");
+        sheet.sightClick = ClickValue{0.5, 0.5};
         const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
         saveResultSheetPdf(sheet, pdf);
 
@@ -215,6 +229,26 @@ private Q_SLOTS:
         QVERIFY2(text.contains(total), qPrintable(total + QLatin1Char('\n') + text));
         QVERIFY(text.contains(QStringLiteral("ET 0011AABBCCDDEEFF")));
         QVERIFY(text.contains(QStringLiteral("Series 2")));
+        const std::vector<Shot> sighting(state.session.series.front().shots.begin(),
+                                         state.session.series.front().shots.end());
+        const auto correction =
+            sightCorrection(groupFigures(std::span<const Shot>(sighting)), sheet.sightClick);
+        QVERIFY(correction && correction->inClicks);
+        const QString advice = sightCorrectionText(*correction);
+        QVERIFY2(text.simplified().contains(asExtracted(QStringLiteral("Sighting: ") + advice)),
+                 qPrintable(advice + QLatin1Char('\n') + text));
+        QVERIFY(text.contains(QStringLiteral("The group, enlarged")));
+        QVERIFY(text.contains(asExtracted(QStringLiteral("Sight correction"))));
+
+        // Without a click value the sheet gives no sight correction.
+        sheet.sightClick.reset();
+        const QString plainPdf = dir.filePath(QStringLiteral("plain.pdf"));
+        saveResultSheetPdf(sheet, plainPdf);
+        const QString plain = QString::fromUtf8(
+            poppler(QStringLiteral("pdftotext"), {plainPdf, QStringLiteral("-")}, &ok));
+        QVERIFY(ok);
+        QVERIFY(!plain.contains(asExtracted(QStringLiteral("Sight correction"))));
+        QVERIFY(plain.contains(QStringLiteral("The group, enlarged")));
 
         const QString png = dir.filePath(QStringLiteral("page"));
         poppler(QStringLiteral("pdftoppm"),
@@ -230,6 +264,21 @@ private Q_SLOTS:
         const QString screenshots = qEnvironmentVariable("TAVIK_SCREENSHOT_DIR");
         if (!screenshots.isEmpty()) {
             QVERIFY(page.save(QDir(screenshots).filePath(QStringLiteral("results-pdf.png"))));
+            // The same sheet in Russian, whose labels are the longest.
+            QTranslator russian;
+            QVERIFY(russian.load(QStringLiteral(":/i18n/tavik_ru.qm")));
+            QCoreApplication::installTranslator(&russian);
+            sheet.sightClick = ClickValue{0.5, 0.5};
+            sheet.localeCode = QStringLiteral("ru");
+            saveResultSheetPdf(sheet, pdf);
+            QCoreApplication::removeTranslator(&russian);
+            poppler(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
+                     QStringLiteral("-singlefile"), pdf, png},
+                    &ok);
+            QVERIFY(ok);
+            QVERIFY(QImage(png + QStringLiteral(".png"))
+                        .save(QDir(screenshots).filePath(QStringLiteral("results-pdf-ru.png"))));
         }
     }
 

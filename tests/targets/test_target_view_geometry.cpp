@@ -198,6 +198,56 @@ private Q_SLOTS:
         compareNear(interactiveViewTransform(target, area, 4.0, newPan).map(facePoint), focus);
     }
 
+    void detailShowsTheGroupCentredAndWhole_data() {
+        QTest::addColumn<std::vector<QPointF>>("points");
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("centre");
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        // 170 mm in 800 × 600: 600/170 pixels a millimetre at zoom 1; deepest zoom 170/27.5.
+        QTest::newRow("a group up left, wider than tall")
+            << std::vector<QPointF>{{-40, -20}, {40, -20}, {0, 30}} << 5.0
+            << 800.0 / (90.0 * 600.0 / 170.0) << QPointF(0, 5);
+        QTest::newRow("a group taller than wide")
+            << std::vector<QPointF>{{10, -30}, {20, 40}} << 5.0 << 600.0 / (80.0 * 600.0 / 170.0)
+            << QPointF(15, 5);
+        QTest::newRow("one hole: the deepest zoom")
+            << std::vector<QPointF>{{12, -7}} << 1.0 << 170.0 / 27.5 << QPointF(12, -7);
+        QTest::newRow("wider than the face: zoom 1")
+            << std::vector<QPointF>{{-100, 0}, {120, 0}} << 10.0 << 1.0 << QPointF(10, 0);
+        QTest::newRow("positions not measured are left out")
+            << std::vector<QPointF>{{nan, nan}, {-40, -20}, {40, -20}, {0, 30}, {nan, 3}} << 5.0
+            << 800.0 / (90.0 * 600.0 / 170.0) << QPointF(0, 5);
+    }
+    void detailShowsTheGroupCentredAndWhole() {
+        QFETCH(std::vector<QPointF>, points);
+        QFETCH(double, margin);
+        QFETCH(double, zoom);
+        QFETCH(QPointF, centre);
+        const TargetDefinition target =
+            face({170, 170}, {165, 165},
+                 rings({{1, 155.5}, {7, 59.5}, {8, 43.5}, {9, 27.5}, {10, 11.5}}));
+        const QRectF area(100, 50, 800, 600);
+        const ViewPlacement placement = detailPlacement(target, area, points, margin);
+        QVERIFY2(std::abs(placement.zoom - zoom) < 1e-9,
+                 qPrintable(QString::number(placement.zoom)));
+        const QTransform view =
+            interactiveViewTransform(target, area, placement.zoom, placement.pan);
+        compareNear(view.map(centre), area.center());
+        for (const QPointF& point : points) {
+            if (std::isfinite(point.x()) && std::isfinite(point.y()) && zoom > 1.0) {
+                const QRectF hole = view.mapRect(
+                    QRectF(point - QPointF(margin, margin), QSizeF(2 * margin, 2 * margin)));
+                QVERIFY(area.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(hole));
+            }
+        }
+    }
+
+    void detailOfNoPointIsTheWholeFace() {
+        const TargetDefinition target = face({170, 170}, {165, 165});
+        QCOMPARE(detailPlacement(target, QRectF(0, 0, 800, 600), {}, 5.0), ViewPlacement{});
+    }
+
     void cardZoomsToTheBoundsWidth() {
         // 170 mm card with 85 mm wide bounds: zoom 2 over the fit.
         const TargetDefinition target = face({170, 170}, {85, 60});

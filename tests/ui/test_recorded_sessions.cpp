@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -348,6 +350,12 @@ private Q_SLOTS:
         QVERIFY(QDir(documents).removeRecursively());
         uitest::SimulatedTarget target(rig);
         target.fire(0.5, 0.5);
+        // The sheet gives the sight correction with the click value kept for the face.
+        QTRY_VERIFY(rig.app().shotList()->seriesAt(0));
+        const TargetRef face = rig.app().shotList()->seriesAt(0)->target;
+        QVERIFY(face);
+        QVERIFY(QCoro::waitFor(
+            storeClickValue(rig.registry.get<PreferencesStore>(), *face, ClickValue{0.5, 0.5})));
         rig.click(rig.item(QStringLiteral("settingsTab")));
         rig.settleSheets();
         rig.click(rig.item(QStringLiteral("resultsRow")));
@@ -386,6 +394,14 @@ private Q_SLOTS:
             return;
         }
         const QString pdf = written;
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(60000));
+            QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
+                        .simplified()
+                        .contains(QStringLiteral("(uncertain: fewer than 3 hits)")));
+        }
         // With the PDF, a picture and a table in it: each dialog lists its own kind alone.
         touch(QDir(documents).filePath(QStringLiteral("target.png")));
         touch(QDir(documents).filePath(QStringLiteral("older.csv")));

@@ -439,8 +439,11 @@ QCoro::Task<void> RecordedSessionsModel::doExport(JournalEntry entry, QString pa
                                                   RecordedSessions::ExportKind kind) {
     const QPointer<RecordedSessionsModel> self(this);
     begin(Work::exporting);
-    const RecordedSessions::Exported exported =
-        co_await m_service->exportSession(std::move(entry), path, kind, m_texts.localeCode());
+    // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
+    SightClickValues clickValues =
+        m_services.clickValues ? m_services.clickValues() : SightClickValues{};
+    const RecordedSessions::Exported exported = co_await m_service->exportSession(
+        std::move(entry), path, kind, m_texts.localeCode(), std::move(clickValues));
     if (!self) {
         co_return;
     }

@@ -95,6 +95,9 @@ public:
         std::function<QString()> documentsFolder;
         // The journal file being written now, which cannot be deleted.
         std::function<QString()> currentFile;
+        // The click values kept for the sights, for the printed sheets' sight correction; none
+        // without it.
+        std::function<SightClickValues()> clickValues = {};
     };
 
     // service is null when the journal is off; then the list stays empty.
