@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the screenshots that the README shows into docs/screenshots/ (offscreen, software
-# rasteriser): three faces in use, the device sheets, the demo, the recorded sessions and the
-# settings sheet, light and dark,
-# English and Russian, and the printed result sheet.
+# rasteriser): three faces in use, the device sheets, the demo, the recorded sessions, the
+# progress of a face and the settings sheet, light and dark, English and Russian, and the
+# printed result sheet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

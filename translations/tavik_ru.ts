@@ -198,6 +198,49 @@
     </message>
 </context>
 <context>
+    <name>ProgressTexts</name>
+    <message>
+        <source>Progress</source>
+        <translation>Динамика</translation>
+    </message>
+    <message>
+        <source>No match shots recorded on this face yet</source>
+        <translation>На этой мишени ещё нет зачётных выстрелов</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n session without match shots not shown</source>
+        <translation>
+            <numerusform>%n сессия без зачётных выстрелов не показана</numerusform>
+            <numerusform>%n сессии без зачётных выстрелов не показаны</numerusform>
+            <numerusform>%n сессий без зачётных выстрелов не показаны</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sessions without match shots not shown</source>
+        <translation>
+            <numerusform>%n сессия без зачётных выстрелов не показана</numerusform>
+            <numerusform>%n сессии без зачётных выстрелов не показаны</numerusform>
+            <numerusform>%n сессий без зачётных выстрелов не показаны</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 · average %2</source>
+        <translation>%1 · в среднем %2</translation>
+    </message>
+    <message>
+        <source>Match shots: %1 · inner tens: %2</source>
+        <translation>Зачётных: %1 · внутренних десяток: %2</translation>
+    </message>
+    <message>
+        <source>Average of the match shots</source>
+        <translation>Средняя оценка зачётных выстрелов</translation>
+    </message>
+    <message>
+        <source>Match shots by ring (0: miss)</source>
+        <translation>Зачётные выстрелы по кольцам (0 — промах)</translation>
+    </message>
+</context>
+<context>
     <name>RecordedSessionSheet</name>
     <message>
         <source>PDF</source>
@@ -206,6 +249,10 @@
     <message>
         <source>CSV</source>
         <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Динамика</translation>
     </message>
     <message>
         <source>Delete?</source>

@@ -70,6 +70,18 @@ QCoro::Task<RecordedSessions::Opened> RecordedSessions::open(JournalEntry entry)
     });
 }
 
+QCoro::Task<SessionProgress> RecordedSessions::progress(ProgressFace face) {
+    return runInBackground(&m_pool, [this, face = std::move(face)] {
+        try {
+            return readProgress(m_folder, face, &index());
+        } catch (const std::exception& error) {
+            // As for the list: nothing below throws on any file.
+            qCWarning(lcResults).noquote() << "Reading the progress failed:" << error.what();
+            return SessionProgress{};
+        }
+    });
+}
+
 QCoro::Task<std::optional<QString>> RecordedSessions::remove(QString path) {
     return runInBackground(&m_pool, [this, path]() -> std::optional<QString> {
         QFile file(path);

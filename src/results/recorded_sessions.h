@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results/journal_store.h"
+#include "results/session_progress.h"
 #include "results/sight_clicks.h"
 #include "session/session_types.h"
 
@@ -48,6 +49,9 @@ public:
         OpenFailure failure = OpenFailure::unreadable;
     };
     [[nodiscard]] QCoro::Task<Opened> open(JournalEntry entry);
+
+    // How face's recorded sessions went over time; see readProgress.
+    [[nodiscard]] QCoro::Task<SessionProgress> progress(ProgressFace face);
 
     // The system's reason when the file could not be deleted.
     [[nodiscard]] QCoro::Task<std::optional<QString>> remove(QString path);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "results/journal_format.h"
+#include "results/journal_writer.h"
 #include "results/session_recorder.h"
 #include "session/session_model.h"
 #include "targets/catalogue.h"
@@ -89,6 +90,57 @@ inline QString writeInterruptedSession(const QString& folder,
         return {};
     }
     return path;
+}
+
+// A session on target with these sighting scores, then (when matchStarted) the match with
+// these: every state the controller publishes for it, in order. A score of 10.5 or more is an
+// inner ten.
+inline std::vector<SessionState> sessionStates(const TargetRef& target,
+                                               const std::vector<double>& sighting,
+                                               const std::vector<double>& match,
+                                               bool matchStarted = true) {
+    std::vector<SessionState> states;
+    SessionState state{newSession(target), false};
+    states.push_back(state);
+    std::int64_t time = 1000;
+    const auto fire = [&](double score, std::int64_t number) {
+        const double x = 10.9 - score;
+        state.session =
+            addShot(state, scored(time, x, 0.0, score, number, score >= 10.5, direction(x, 0.0)),
+                    4.5, std::nullopt);
+        states.push_back(state);
+        time += 1000;
+    };
+    for (std::size_t k = 0; k < sighting.size(); ++k) {
+        fire(sighting[k], static_cast<std::int64_t>(k) + 1);
+    }
+    if (matchStarted) {
+        const auto [announced, started] = startMatch(state);
+        states.push_back(announced);
+        state = started;
+        states.push_back(state);
+        for (std::size_t k = 0; k < match.size(); ++k) {
+            fire(match[k], static_cast<std::int64_t>(k) + 1);
+        }
+    }
+    return states;
+}
+
+// Records the states' session through the journal writer as the program does, its start at
+// startedAt (milliseconds since the epoch), and ends it. The file's path.
+inline QString recordSessionAt(const QString& folder, const std::vector<SessionState>& states,
+                               const QString& device, std::int64_t startedAt) {
+    JournalWriter writer(folder);
+    std::optional<SessionState> previous;
+    for (const SessionState& state : states) {
+        for (JournalEvent& event : journalEventsBetween(previous, state, device, startedAt)) {
+            writer.append(std::move(event));
+        }
+        previous = state;
+    }
+    writer.append(JournalSessionEnd{startedAt + 60000});
+    writer.waitUntilWritten();
+    return writer.currentFile();
 }
 
 }  // namespace tavik::test

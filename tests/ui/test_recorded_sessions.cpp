@@ -20,7 +20,9 @@
 #include "shooting_rig.h"
 #include "targets/catalogue.h"
 #include "ui/holder_providers.h"
+#include "ui/results/progress_plot_item.h"
 #include "ui/results/recorded_sessions_model.h"
+#include "ui/results/session_progress_model.h"
 #include "ui/shooting/shot_list_model.h"
 #include "ui_rig.h"
 
@@ -331,6 +333,117 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionSheet")));
         QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionRow1")));
         QVERIFY(rig.item(QStringLiteral("recordedSessionRow0")));
+    }
+
+    // "Progress" on a recorded session shows its face's sessions by date with that session
+    // chosen; the keys and a tap on a point choose another. The other face's session and the
+    // one with sighting shots alone are not among the points.
+    void progressOfAFace() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        const TargetCatalogue& catalogue = test::shippedCatalogue();
+        const TargetRef rifle = catalogue.findByUuid(test::kAirRifleUuid);
+        const TargetRef other = catalogue.targets().at(1);
+        const auto day = [](int d) {
+            return QDateTime(QDate(2026, 12, d), QTime(10, 0)).toMSecsSinceEpoch();
+        };
+        const QString device = QStringLiteral("ET 1");
+        test::recordSessionAt(folder, test::sessionStates(rifle, {8.0}, {9.0, 9.5, 8.0}), device,
+                              day(2));
+        test::recordSessionAt(folder, test::sessionStates(other, {}, {9.0}), device, day(5));
+        test::recordSessionAt(folder, test::sessionStates(rifle, {9.0, 9.9}, {}, false), device,
+                              day(7));
+        test::recordSessionAt(folder, test::sessionStates(rifle, {}, {9.5, 10.4, 10.0}), device,
+                              day(9));
+        test::recordSessionAt(folder, test::sessionStates(rifle, {}, {10.1, 10.6}), device,
+                              day(12));
+        Rig rig({1280, 800}, {}, [&](StartupOptions& options) { options.journalFolder = folder; });
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("resultsRow")));
+        rig.settleSheets();
+
+        // Newest first: the session of the 9th is the second row.
+        const auto openProgress = [&rig](int row, SessionProgressModel*& model) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("recordedSessionRow%1").arg(row)),
+                                     5000);
+            rig.click(rig.item(QStringLiteral("recordedSessionRow%1").arg(row)));
+            QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("progressButton")), 5000);
+            rig.settleSheets();
+            rig.click(rig.item(QStringLiteral("progressButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("progressSheet")), 5000);
+            rig.settleSheets();
+            model = qvariant_cast<SessionProgressModel*>(
+                rig.item(QStringLiteral("progressSheet"))->property("model"));
+            QVERIFY(model);
+            QTRY_VERIFY(model->loaded());
+        };
+        const auto shown = [&rig](const char* name) {
+            QQuickItem* item = rig.item(QString::fromLatin1(name));
+            return item ? item->property("text").toString() : QString();
+        };
+        const QLocale english(QStringLiteral("en"));
+        const auto dateOf = [&](int d) {
+            return english.toString(QDateTime::fromMSecsSinceEpoch(day(d)), QLocale::ShortFormat);
+        };
+
+        SessionProgressModel* progress = nullptr;
+        openProgress(1, progress);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(progress->count(), 3);
+        QCOMPARE(progress->currentIndex(), 1);
+        QCOMPARE(shown("progressCurrent"), dateOf(9) + QStringLiteral(" · average 9.97"));
+        QCOMPARE(shown("progressRings"), QStringLiteral("Match shots: 3 · inner tens: 0"));
+        QCOMPARE(shown("progressOmitted"),
+                 QStringLiteral("1 session without match shots not shown"));
+        QVERIFY(rig.item(QStringLiteral("ringBars")));
+
+        // The keys move along the points and stop at the ends.
+        auto* plot = qobject_cast<ProgressPlotItem*>(rig.item(QStringLiteral("progressPlot")));
+        QVERIFY(plot);
+        QTRY_VERIFY(plot->hasActiveFocus());
+        rig.key(Qt::Key_Right);
+        QCOMPARE(progress->currentIndex(), 2);
+        rig.key(Qt::Key_Right);
+        QCOMPARE(progress->currentIndex(), 2);
+        QCOMPARE(shown("progressCurrent"), dateOf(12) + QStringLiteral(" · average 10.35"));
+        QCOMPARE(shown("progressRings"), QStringLiteral("Match shots: 2 · inner tens: 1"));
+        for (int k = 0; k < 3; ++k) {
+            rig.key(Qt::Key_Left);
+        }
+        QCOMPARE(progress->currentIndex(), 0);
+        QCOMPARE(shown("progressCurrent"), dateOf(2) + QStringLiteral(" · average 8.83"));
+
+        // A tap near a point chooses it; a tap far from every point changes nothing.
+        const std::vector<QPointF> points = plot->pointPositions();
+        QCOMPARE(points.size(), std::size_t(3));
+        // Placed by date: the 9th nearer the 12th than the 2nd.
+        QVERIFY(points[1].x() - points[0].x() > 2 * (points[2].x() - points[1].x()));
+        rig.nextFrame();
+        QTest::mouseClick(rig.window(), Qt::LeftButton, {},
+                          plot->mapToScene(points[2] + QPointF(5, -5)).toPoint());
+        QTRY_COMPARE(progress->currentIndex(), 2);
+        const QPointF away(points[1].x(),
+                           points[1].y() < plot->height() / 2 ? plot->height() - 4 : 4.0);
+        QCOMPARE(plot->pointAt(away), -1);
+        QTest::mouseClick(rig.window(), Qt::LeftButton, {}, plot->mapToScene(away).toPoint());
+        rig.nextFrame();
+        QCOMPARE(progress->currentIndex(), 2);
+        QVERIFY(rig.item(QStringLiteral("progressSheet")));
+
+        // Opened from the session with sighting shots alone: the newest point is chosen.
+        rig.key(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.item(QStringLiteral("progressSheet")));
+        rig.key(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.item(QStringLiteral("recordedSessionSheet")));
+        openProgress(2, progress);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(progress->count(), 3);
+        QCOMPARE(progress->currentIndex(), 2);
     }
 
     // On a fresh account there is no documents folder. The save dialog then makes it and opens

@@ -290,6 +290,49 @@ private Q_SLOTS:
         save(rig.grab(), QStringLiteral("recorded-%1-%2.png").arg(theme, locale));
     }
 
+    // The progress of the air rifle face over two weeks of recorded sessions, the fifth chosen.
+    void progress_data() { settingsSheet_data(); }
+    void progress() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("journal"));
+        const TargetRef rifle = test::shippedCatalogue().findByUuid(test::kAirRifleUuid);
+        // Averages that climb with a dip, twenty match shots each.
+        const double centres[] = {9.1, 9.4, 9.3, 9.8, 9.6, 10.0, 10.2};
+        const int days[] = {1, 3, 4, 7, 9, 12, 14};
+        for (std::size_t k = 0; k < std::size(centres); ++k) {
+            std::vector<double> match;
+            for (int i = 0; i < 20; ++i) {
+                const double spread = 0.2 * ((i * 7 + static_cast<int>(k) * 3) % 11) - 1.0;
+                match.push_back(std::clamp(std::round((centres[k] + spread) * 10) / 10, 0.0, 10.9));
+            }
+            test::recordSessionAt(
+                folder, test::sessionStates(rifle, {9.5, 10.1}, match),
+                QStringLiteral("ET 0011AABB"),
+                QDateTime(QDate(2026, 12, days[k]), QTime(18, 30)).toMSecsSinceEpoch());
+        }
+        Rig rig({1280, 800}, themeAndLanguage(theme, locale),
+                [&](StartupOptions& options) { options.journalFolder = folder; });
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("resultsRow")));
+        rig.settleSheets();
+        // Newest first: the session of the 9th is the third row.
+        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow2")));
+        rig.click(rig.item(QStringLiteral("recordedSessionRow2")));
+        QTRY_VERIFY(rig.item(QStringLiteral("progressButton")));
+        rig.settleSheets();
+        rig.click(rig.item(QStringLiteral("progressButton")));
+        QTRY_VERIFY(rig.item(QStringLiteral("progressPlot")));
+        rig.settleSheets();
+        QTRY_VERIFY(!rig.item(QStringLiteral("busyLine"))->property("running").toBool());
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        rig.nextFrame();
+        save(rig.grab(), QStringLiteral("progress-%1-%2.png").arg(theme, locale));
+    }
+
     // The demo in use: its device search lists the simulated target and lane server; then the
     // target's own shots in a match.
     void demo_data() { settingsSheet_data(); }

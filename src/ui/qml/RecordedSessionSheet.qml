@@ -44,6 +44,12 @@ FocusScope {
             onActivated: recorded.saveAs("csv")
         }
         SheetButton {
+            objectName: "progressButton"
+            text: qsTr("Progress")
+            onActivated: recorded.sheet.host.open(progressSheet, { session: recorded.model,
+                                                                   recordedSessions: recorded.recordedSessions }, {})
+        }
+        SheetButton {
             objectName: "deleteSessionButton"
             visible: recorded.recordedSessions ? recorded.recordedSessions.canRemove(recorded.index) : false
             destructive: true
@@ -79,6 +85,11 @@ FocusScope {
         onGroupRequested: function (seriesIndex) {
             recorded.sheet.host.open(groupSheet, { figures: recorded.model.list.groupFigures(seriesIndex) }, {})
         }
+    }
+
+    Component {
+        id: progressSheet
+        ProgressSheet {}
     }
 
     Component {

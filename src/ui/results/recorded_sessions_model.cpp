@@ -12,6 +12,7 @@
 #include "settings/app_texts.h"
 #include "targets/catalogue.h"
 #include "ui/notification_model.h"
+#include "ui/results/session_progress_model.h"
 #include "ui/shooting/shot_list_model.h"
 
 namespace tavik {
@@ -79,10 +80,12 @@ bool sameRow(const JournalEntry& a, const JournalEntry& b) {
 
 // ---- One recorded session ----
 
-RecordedSessionModel::RecordedSessionModel(SessionState state, const AppTexts& texts, QString title,
-                                           QString subtitle, int row, QObject* parent)
+RecordedSessionModel::RecordedSessionModel(SessionState state, JournalEntry entry,
+                                           const AppTexts& texts, QString title, QString subtitle,
+                                           int row, QObject* parent)
     : QObject(parent),
       m_state(std::move(state)),
+      m_entry(std::move(entry)),
       m_title(std::move(title)),
       m_subtitle(std::move(subtitle)),
       m_row(row) {
@@ -358,8 +361,8 @@ QCoro::Task<void> RecordedSessionsModel::doOpen(JournalEntry entry, int row,
     if (!owner) {
         co_return;
     }
-    auto* model = new RecordedSessionModel(std::move(read.session->state), m_texts, titleOf(entry),
-                                           subtitleOf(entry), row, owner);
+    auto* model = new RecordedSessionModel(std::move(read.session->state), entry, m_texts,
+                                           titleOf(entry), subtitleOf(entry), row, owner);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     Q_EMIT opened(model);
 }
@@ -456,6 +459,20 @@ QCoro::Task<void> RecordedSessionsModel::doExport(JournalEntry entry, QString pa
     } else {
         reportSaved(path);
     }
+}
+
+SessionProgressModel* RecordedSessionsModel::newProgress(RecordedSessionModel* session,
+                                                         QObject* owner) {
+    if (!session || !owner) {
+        return nullptr;
+    }
+    const JournalEntry& entry = session->entry();
+    const TargetRef& face = session->state().session.target;
+    ProgressFace followed{face ? face->uuid : QString(), face ? face->name : entry.faceName};
+    auto* model = new SessionProgressModel(m_service, std::move(followed), titleOf(entry),
+                                           entry.path, entry.session, m_texts, owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
 }
 
 void RecordedSessionsModel::reportSaved(const QString& path) {

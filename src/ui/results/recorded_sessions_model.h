@@ -20,6 +20,7 @@ namespace tavik {
 
 class AppTexts;
 class NotificationModel;
+class SessionProgressModel;
 class ShotListModel;
 class TargetCatalogue;
 
@@ -40,8 +41,8 @@ class RecordedSessionModel : public QObject {
     Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY confirmingDeleteChanged)
 
 public:
-    RecordedSessionModel(SessionState state, const AppTexts& texts, QString title, QString subtitle,
-                         int row, QObject* parent = nullptr);
+    RecordedSessionModel(SessionState state, JournalEntry entry, const AppTexts& texts,
+                         QString title, QString subtitle, int row, QObject* parent = nullptr);
     ~RecordedSessionModel() override;
 
     [[nodiscard]] ShotListModel* list() const { return m_list.get(); }
@@ -49,6 +50,7 @@ public:
     [[nodiscard]] QString subtitle() const { return m_subtitle; }
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] const SessionState& state() const { return m_state; }
+    [[nodiscard]] const JournalEntry& entry() const { return m_entry; }
     [[nodiscard]] bool confirmingDelete() const { return m_confirmingDelete; }
 
     // A press on "Delete": the first asks (false), the second confirms (true: delete now).
@@ -59,6 +61,7 @@ Q_SIGNALS:
 
 private:
     SessionState m_state;
+    JournalEntry m_entry;
     std::unique_ptr<ShotListModel> m_list;
     QString m_title;
     QString m_subtitle;
@@ -73,6 +76,7 @@ class RecordedSessionsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The recorded sessions come from the application object")
+    Q_MOC_INCLUDE("ui/results/session_progress_model.h")
 
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY textsChanged)
@@ -133,6 +137,10 @@ public:
     // in a notification (with "Show") or why not.
     Q_INVOKABLE void exportPdf(int row, const QUrl& file);
     Q_INVOKABLE void exportCsv(int row, const QUrl& file);
+    // The progress of the opened session's face across the recorded sessions, that session
+    // chosen, for the progress sheet (owner) being opened; read at once, off this thread.
+    Q_INVOKABLE tavik::SessionProgressModel* newProgress(tavik::RecordedSessionModel* session,
+                                                         QObject* owner);
 
     // The row's title and subtitle as the list shows them.
     [[nodiscard]] QString titleOf(const JournalEntry& entry) const;
