@@ -54,7 +54,10 @@ void appendMatchStarts(const Session& previous, const Session& next, std::int64_
     for (std::size_t k = previous.series.size(); k < next.series.size(); ++k) {
         const Series& series = next.series[k];
         if (series.isMatch && series.shots.empty()) {
-            out.emplace_back(JournalMatchStart{now, series.index});
+            // The moment the session keeps for the start, so that the session read back
+            // counts the match's time from the same moment.
+            out.emplace_back(
+                JournalMatchStart{series.startedAt > 0 ? series.startedAt : now, series.index});
         }
     }
 }
