@@ -473,6 +473,34 @@
         <translation>%1 мм</translation>
     </message>
     <message>
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>Between shots</source>
+        <translation>Между выстрелами</translation>
+    </message>
+    <message>
+        <source>average %1, longest %2</source>
+        <translation>в среднем %1, наибольшее %2</translation>
+    </message>
+    <message>
+        <source>Average between shots</source>
+        <translation>Средний интервал</translation>
+    </message>
+    <message>
+        <source>Longest between shots</source>
+        <translation>Наибольший интервал</translation>
+    </message>
+    <message>
+        <source>Match time</source>
+        <translation>Время матча</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 с</translation>
+    </message>
+    <message>
         <source>centre</source>
         <translation>центр</translation>
     </message>

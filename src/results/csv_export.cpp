@@ -2,8 +2,10 @@
 
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 #include "results/export_file.h"
+#include "results/shot_timing.h"
 
 namespace tavik {
 
@@ -33,9 +35,14 @@ QByteArray integerScoreField(double score) {
 
 QByteArray sessionCsv(const Session& session) {
     QByteArray csv(
-        "series,number,time,x_mm,y_mm,decimal_score,integer_score,inner_ten,direction\n");
+        "series,number,time,x_mm,y_mm,decimal_score,integer_score,inner_ten,direction,"
+        "seconds_since_previous\n");
+    std::optional<Shot> previous;
     for (const Series& series : session.series) {
         for (const Shot& shot : series.shots) {
+            const std::optional<std::int64_t> gap =
+                previous ? timeBetween(*previous, shot) : std::nullopt;
+            previous = shot;
             const QByteArray fields[] = {
                 QByteArray::number(series.index),
                 QByteArray::number(shot.number),
@@ -46,6 +53,7 @@ QByteArray sessionCsv(const Session& session) {
                 integerScoreField(shot.score),
                 shot.innerTen ? QByteArray("1") : QByteArray("0"),
                 directionText(shot.direction).section(QLatin1Char('.'), 1).toUtf8(),
+                gap ? decimalField(static_cast<double>(*gap) / 1000.0) : QByteArray(),
             };
             for (const QByteArray& field : fields) {
                 csv += field;

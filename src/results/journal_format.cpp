@@ -94,6 +94,15 @@ double positionOf(const Json& line, std::string_view key) {
                            : readJsonNumber(value, key, -kMaxPositionMm, kMaxPositionMm);
 }
 
+// Lines written before the program kept the arrival have no such member: unknown, as null.
+std::int64_t arrivalOf(const Json& line) {
+    const auto found = line.find("arrivedAt");
+    if (found == line.end() || found->is_null()) {
+        return 0;
+    }
+    return readJsonInteger<std::int64_t>(*found, "arrivedAt", 1, kLatestTime);
+}
+
 ShotDirection directionOf(const Json& line) {
     const QString name = textOf(line, "direction");
     for (int i = 0; i < kShotDirectionCount; ++i) {
@@ -124,6 +133,8 @@ Json toJson(const JournalEvent& event) {
                             {"match", e.matchSeries},
                             {"number", s.number},
                             {"time", s.time},
+                            // Unknown (0) is written as null: it reads back as unknown.
+                            {"arrivedAt", s.arrivalKnown() ? Json(s.arrivedAt) : Json(nullptr)},
                             {"x", number(s.x)},
                             {"y", number(s.y)},
                             {"score", number(s.score)},
@@ -168,6 +179,7 @@ JournalEvent fromJson(const Json& line) {
         shot.number =
             readJsonInteger<std::int64_t>(member(line, "number"), "number", -kMaxCount, kMaxCount);
         shot.time = readJsonInteger<std::int64_t>(member(line, "time"), "time");
+        shot.arrivedAt = arrivalOf(line);
         shot.x = positionOf(line, "x");
         shot.y = positionOf(line, "y");
         shot.score = readJsonNumber(member(line, "score"), "score", 0.0, kTopScore);

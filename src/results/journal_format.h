@@ -32,7 +32,9 @@ struct JournalSessionStart {
     friend bool operator==(const JournalSessionStart&, const JournalSessionStart&) = default;
 };
 
-// A shot joined the series with this index (0 and not match: the sighting series).
+// A shot joined the series with this index (0 and not match: the sighting series). Its line
+// carries the shot's arrival as "arrivedAt": null when unknown, and absent from the lines
+// written before the program kept it, which read as unknown.
 struct JournalShot {
     std::int64_t seriesIndex = 0;
     bool matchSeries = false;

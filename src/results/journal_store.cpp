@@ -111,7 +111,7 @@ std::vector<RecordedSession> sessionsOf(const std::vector<JournalEvent>& events,
                     }
                 },
                 [&session](const JournalMatchStart& e) {
-                    session.series.push_back(RecordedSeries{e.seriesIndex, true, true, {}});
+                    session.series.push_back(RecordedSeries{e.seriesIndex, true, true, {}, e.at});
                 },
                 [&session](const JournalShooterChange& e) {
                     session.shooterName = e.shooterName;
@@ -316,14 +316,14 @@ SessionState rebuildSession(const RecordedSession& recorded, TargetRef target) {
     SessionState state{newSession(std::move(target)), false};
     for (const RecordedSeries& series : recorded.series) {
         if (series.isMatch && (series.openedByMatchStart || !state.isMatch)) {
-            state = startMatch(state).second;
+            state = startMatch(state, series.startedAt).second;
         }
         for (const Shot& shot : series.shots) {
             // Replayed as the delivered, already scored shot it was; the y sign goes back to the
             // device's, which addShot turns again.
             const ScoredShotEvent event{shot.x,      -shot.y,       shot.time,     shot.score,
                                         shot.number, shot.innerTen, shot.direction};
-            state.session = addShot(state, event, shot.caliber, std::nullopt);
+            state.session = addShot(state, event, shot.caliber, std::nullopt, shot.arrivedAt);
         }
     }
     state.session.shooterName = recorded.shooterName;

@@ -30,6 +30,8 @@ struct RecordedSeries {
     // Opened by a match start (not by a shot that found the last series full).
     bool openedByMatchStart = false;
     std::vector<Shot> shots;
+    // When the match start that opened it came (0: opened by a shot).
+    std::int64_t startedAt = 0;
 };
 
 struct RecordedSession {

@@ -17,6 +17,7 @@
 #include "results/export_file.h"
 #include "results/group_figures.h"
 #include "results/result_texts.h"
+#include "results/shot_timing.h"
 #include "session/number_format.h"
 #include "session/session_rules.h"
 #include "targets/target_colours.h"
@@ -95,8 +96,17 @@ struct Block {
     double y = 0.0;
 };
 
+// Totals and inner tens (match series only); extreme spread, mean radius; duration, average
+// and longest time between shots.
+constexpr int kMostFooterLines = 2 + 2 + 3;
+
 int footerLines(const Series& series) {
-    return (series.isMatch ? 2 : 0) + 2;  // totals and inner tens; extreme spread, mean radius
+    return kMostFooterLines - (series.isMatch ? 0 : 2);
+}
+
+// A time figure, or nothing where the recording cannot tell it.
+QString timeText(const std::optional<std::int64_t>& milliseconds) {
+    return milliseconds ? texts::timeSpan(*milliseconds) : QString();
 }
 
 double blockHeight(const Block& block) {
@@ -262,6 +272,9 @@ private:
             line(texts::decimalTotal(), oneDecimalText(totals.decimalSum));
             line(texts::integerTotal(), wholeText(totals.integerSum));
             line(texts::innerTens(), wholeText(totals.innerTenCount));
+            if (const auto elapsed = matchElapsed(*m_session.matchSeries)) {
+                line(texts::matchTime(), texts::timeSpan(*elapsed));
+            }
         } else {
             m_painter.save();
             m_painter.setFont(font(10));
@@ -354,7 +367,7 @@ private:
         const double bottom = kPageHeight - kFooter - 2.0;
         const double laterTop = 10.0;
         const auto maxRows = static_cast<std::size_t>(
-            (bottom - laterTop - kBlockTitle - kRow - 4 * kRow - 2.0) / kRow);
+            (bottom - laterTop - kBlockTitle - kRow - kMostFooterLines * kRow - 2.0) / kRow);
         std::vector<Block> blocks;
         for (const Series& series : m_session.series) {
             const std::size_t count = series.shots.size();
@@ -451,6 +464,10 @@ private:
              false);
         line(texts::meanRadius(),
              figures ? texts::millimetres(oneDecimalText(figures->meanRadius)) : QString(), false);
+        const ShotTiming timing = shotTiming(std::span<const Shot>(shots));
+        line(texts::duration(), timeText(timing.duration), false);
+        line(texts::averageBetweenShots(), timeText(timing.averageGap), false);
+        line(texts::longestBetweenShots(), timeText(timing.longestGap), false);
     }
 
     const ResultSheet& m_sheet;

@@ -1,6 +1,7 @@
 #include "results/result_texts.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace tavik::result_texts {
 
@@ -85,6 +86,41 @@ QString groupDetail() {
 }
 QString millimetres(const QString& number) {
     return QCoreApplication::translate("ResultTexts", "%1 mm").arg(number);
+}
+QString duration() {
+    return QCoreApplication::translate("ResultTexts", "Duration");
+}
+QString betweenShots() {
+    return QCoreApplication::translate("ResultTexts", "Between shots");
+}
+QString averageAndLongest(const QString& average, const QString& longest) {
+    return QCoreApplication::translate("ResultTexts", "average %1, longest %2")
+        .arg(average, longest);
+}
+QString averageBetweenShots() {
+    return QCoreApplication::translate("ResultTexts", "Average between shots");
+}
+QString longestBetweenShots() {
+    return QCoreApplication::translate("ResultTexts", "Longest between shots");
+}
+QString matchTime() {
+    return QCoreApplication::translate("ResultTexts", "Match time");
+}
+QString timeSpan(std::int64_t milliseconds) {
+    const std::int64_t seconds = (std::max<std::int64_t>(milliseconds, 0) + 500) / 1000;
+    if (seconds < 60) {
+        return QCoreApplication::translate("ResultTexts", "%1 s").arg(seconds);
+    }
+    const auto twoDigits = [](std::int64_t value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    const std::int64_t minutes = seconds / 60;
+    if (minutes < 60) {
+        return QStringLiteral("%1:%2").arg(minutes).arg(twoDigits(seconds % 60));
+    }
+    return QStringLiteral("%1:%2:%3")
+        .arg(minutes / 60)
+        .arg(twoDigits(minutes % 60), twoDigits(seconds % 60));
 }
 QString directionName(ShotDirection direction) {
     switch (direction) {

@@ -41,6 +41,18 @@ namespace result_texts {
 [[nodiscard]] QString groupDetail();
 // "12.3 mm".
 [[nodiscard]] QString millimetres(const QString& number);
+// The time shots took: a series' "Duration", the time "Between shots" in the group sheet and
+// its two parts in the result sheet's narrow columns, the "Match time" from the match start.
+[[nodiscard]] QString duration();
+[[nodiscard]] QString betweenShots();
+// "average 25 s, longest 1:02".
+[[nodiscard]] QString averageAndLongest(const QString& average, const QString& longest);
+[[nodiscard]] QString averageBetweenShots();
+[[nodiscard]] QString longestBetweenShots();
+[[nodiscard]] QString matchTime();
+// A span of time rounded to whole seconds: "25 s" under a minute, then "4:12", and "1:05:09"
+// from an hour on.
+[[nodiscard]] QString timeSpan(std::int64_t milliseconds);
 // Where the mean point of impact lies from the centre: "centre", "up right" …
 [[nodiscard]] QString directionName(ShotDirection direction);
 [[nodiscard]] QString editedWarning();

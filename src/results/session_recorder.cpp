@@ -54,7 +54,26 @@ void appendMatchStarts(const Session& previous, const Session& next, std::int64_
     for (std::size_t k = previous.series.size(); k < next.series.size(); ++k) {
         const Series& series = next.series[k];
         if (series.isMatch && series.shots.empty()) {
-            out.emplace_back(JournalMatchStart{now, series.index});
+            // The moment the session keeps for the start, so that the session read back
+            // counts the match's time from the same moment.
+            out.emplace_back(
+                JournalMatchStart{series.startedAt > 0 ? series.startedAt : now, series.index});
+        }
+    }
+}
+
+// A session written as it stands, series by series: a match series that a match start opened
+// (it keeps the start's moment, or is still empty) follows its start, so that the session read
+// back starts its match, or starts it again, where and when it did.
+void appendWholeSession(const Session& session, std::int64_t now, std::vector<JournalEvent>& out) {
+    for (std::size_t k = 0; k < session.series.size(); ++k) {
+        const Series& series = session.series[k];
+        if (k > 0 && series.isMatch && (series.shots.empty() || series.startedAt > 0)) {
+            out.emplace_back(
+                JournalMatchStart{series.startedAt > 0 ? series.startedAt : now, series.index});
+        }
+        for (const Shot& shot : series.shots) {
+            out.emplace_back(JournalShot{series.index, series.isMatch, shot});
         }
     }
 }
@@ -73,10 +92,7 @@ std::vector<JournalEvent> journalEventsBetween(const std::optional<SessionState>
         events.emplace_back(startOf(session, device, now));
         // A fresh session has nothing more; a state that already holds some (a recorder
         // that began late) is written as it stands.
-        Session empty;
-        empty.series = SeriesList(Series{});
-        appendMatchStarts(empty, session, now, events);
-        appendShotsFrom(session, 0, events);
+        appendWholeSession(session, now, events);
         return events;
     }
     const Session& before = previous->session;

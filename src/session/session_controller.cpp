@@ -1,5 +1,6 @@
 #include "session/session_controller.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <exception>
 #include <utility>
@@ -28,7 +29,8 @@ SessionController::SessionController(DeviceEventSource& devices, PreferencesStor
     : QObject(parent),
       m_preferences(preferences),
       m_catalogue(catalogue),
-      m_diagnostics(diagnostics) {
+      m_diagnostics(diagnostics),
+      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }) {
     m_shotSubscription =
         devices.shotEvents().listen([this](const AnyShotEvent& event) { onShot(event); });
     m_controlSubscription = devices.controlEvents().listen(
@@ -132,7 +134,7 @@ void SessionController::startMatch() {
     if (!m_state) {
         return;
     }
-    auto [announcing, started] = tavik::startMatch(*m_state);
+    auto [announcing, started] = tavik::startMatch(*m_state, m_clock());
     updateSessionStream(std::move(announcing));
     updateSessionStream(std::move(started));
 }
@@ -201,7 +203,11 @@ void SessionController::onShot(const AnyShotEvent& event) {
             score = m_calculator->score(calibre, bare->x, bare->y);
         }
         const bool isMatch = m_state->isMatch;
-        updateSessionStream(SessionState{addShot(*m_state, event, calibre, score), isMatch});
+        // The arrival is stamped here, where the shot enters the session, by the program's own
+        // clock: the device's stamp has no stated unit and restarts with the device.
+        const std::int64_t arrivedAt = m_clock();
+        updateSessionStream(
+            SessionState{addShot(*m_state, event, calibre, score, arrivedAt), isMatch});
     } catch (const std::exception& error) {
         qCWarning(lcSession).noquote() << "A shot is lost:" << error.what();
     }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/event_stream.h"
@@ -68,6 +69,12 @@ public:
     // Puts shot in focus. Fails with NoElementError when there is no session yet.
     void selectShot(const Shot& shot);
 
+    // Wall-clock milliseconds since the epoch (UTC).
+    using Clock = std::function<std::int64_t()>;
+    // The clock that stamps the shots' arrivals and the match starts; the system's wall clock
+    // unless set (the pictures of the screens set one that steps as a shooter would).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     // Every published state, delivered to the listeners present at that moment; no replay.
     [[nodiscard]] EventStream<SessionState>& states() { return m_states; }
     // None until the first target selection.
@@ -96,6 +103,7 @@ private:
     EventStream<SessionState> m_states;
     Subscription m_shotSubscription;
     Subscription m_controlSubscription;
+    Clock m_clock;
 };
 
 }  // namespace tavik

@@ -116,9 +116,9 @@ ScoreTotals totalsOf(const ShotList& shots) {
 }
 
 Session addShot(const SessionState& state, const AnyShotEvent& event, double caliberMm,
-                const std::optional<ScoreResult>& score) {
+                const std::optional<ScoreResult>& score, std::int64_t arrivedAt) {
     const Session& session = state.session;
-    const Shot shot = std::visit(
+    Shot shot = std::visit(
         [&](const auto& e) -> Shot {
             if constexpr (std::is_same_v<std::decay_t<decltype(e)>, ScoredShotEvent>) {
                 return scoredShot(e, caliberMm);
@@ -127,6 +127,7 @@ Session addShot(const SessionState& state, const AnyShotEvent& event, double cal
             }
         },
         event);
+    shot.arrivedAt = arrivedAt;
 
     Session result = session;
     result.shots = session.shots.append(shot);
@@ -142,12 +143,14 @@ Session addShot(const SessionState& state, const AnyShotEvent& event, double cal
     return result;
 }
 
-std::pair<SessionState, SessionState> startMatch(const SessionState& state) {
+std::pair<SessionState, SessionState> startMatch(const SessionState& state, std::int64_t at) {
     const Session& session = state.session;
     Session started = session;
-    started.series =
-        session.series.append(emptySeries(session.series.back().index + 1, true, session.target));
+    Series opened = emptySeries(session.series.back().index + 1, true, session.target);
+    opened.startedAt = at;
+    started.series = session.series.append(std::move(opened));
     started.matchSeries = emptySeries(0, true, session.target);
+    started.matchSeries->startedAt = at;
     started.currentShot.reset();
     return {SessionState{session, true}, SessionState{std::move(started), true}};
 }

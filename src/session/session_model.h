@@ -25,13 +25,17 @@ namespace tavik {
 // as delivered (score ignored); a plain ShotEvent takes its score and inner ten from
 // score, which must then be present. caliberMm is the target's default calibre in
 // millimetres. In a match, a new series is opened when the last one holds the
-// target's defaultShotsPerSerie shots or more.
+// target's defaultShotsPerSerie shots or more. arrivedAt is the shot's Shot::arrivedAt (0:
+// unknown).
 [[nodiscard]] Session addShot(const SessionState& state, const AnyShotEvent& event,
-                              double caliberMm, const std::optional<ScoreResult>& score);
+                              double caliberMm, const std::optional<ScoreResult>& score,
+                              std::int64_t arrivedAt = 0);
 
 // Starting the match: first (state's session, true), to be published first, then the
-// started state: a new empty match series, an empty match aggregate, no focus.
-[[nodiscard]] std::pair<SessionState, SessionState> startMatch(const SessionState& state);
+// started state: a new empty match series, an empty match aggregate, no focus. Both new
+// series keep at as their start (wall-clock milliseconds; 0: unknown).
+[[nodiscard]] std::pair<SessionState, SessionState> startMatch(const SessionState& state,
+                                                               std::int64_t at = 0);
 
 [[nodiscard]] Session setShooterData(const Session& session, const QString& name,
                                      std::int64_t number);

@@ -24,15 +24,26 @@ struct Shot {
     ShotDirection direction = ShotDirection::center;
     // Bullet diameter in millimetres, as the target's default calibre was when the shot came.
     double caliber = 0.0;
+    // When the program took the shot in: wall-clock milliseconds since the epoch (UTC), by the
+    // program's own clock. 0 when unknown (recorded before the program kept it). The device's
+    // own stamp is `time`, in a unit the devices do not state.
+    std::int64_t arrivedAt = 0;
+
+    [[nodiscard]] bool arrivalKnown() const { return arrivedAt > 0; }
 
     // The direction does not take part: it follows from the other fields or was
     // delivered with them. A shot is always equal to itself: a target can report
     // NaN coordinates (scored as a miss), and the screens find the shot in focus
     // among the session's shots by this equality.
+    // The arrival takes part: the shot in focus is always a copy of the session's own shot, so
+    // it carries the same arrival, while a target that starts its numbering and its clock again
+    // can deliver a shot equal in every device field to an earlier one; only the arrival tells
+    // them apart. A session read back from its journal keeps the arrivals, so it still equals
+    // the session that was recorded.
     friend bool operator==(const Shot& a, const Shot& b) {
-        return a.number == b.number && a.time == b.time && sameValue(a.x, b.x) &&
-               sameValue(a.y, b.y) && sameValue(a.score, b.score) && a.innerTen == b.innerTen &&
-               sameValue(a.caliber, b.caliber);
+        return a.number == b.number && a.time == b.time && a.arrivedAt == b.arrivedAt &&
+               sameValue(a.x, b.x) && sameValue(a.y, b.y) && sameValue(a.score, b.score) &&
+               a.innerTen == b.innerTen && sameValue(a.caliber, b.caliber);
     }
 
 private:
@@ -80,11 +91,14 @@ struct Series {
     // None for the sighting series and for a series without shots so far.
     std::optional<ScoreTotals> totals;
     TargetRef target;
+    // When the match start that opened this series (or this match aggregate) came, wall-clock
+    // milliseconds since the epoch; 0 for a series a shot opened, and when unknown.
+    std::int64_t startedAt = 0;
 
     // The target does not take part: every series of a session has the session's.
     friend bool operator==(const Series& a, const Series& b) {
-        return a.isMatch == b.isMatch && a.index == b.index && a.totals == b.totals &&
-               a.shots == b.shots;
+        return a.isMatch == b.isMatch && a.index == b.index && a.startedAt == b.startedAt &&
+               a.totals == b.totals && a.shots == b.shots;
     }
 };
 

@@ -33,6 +33,12 @@ inline ScoredShotEvent scored(std::int64_t time, double x, double deviceY, doubl
 // Every state the controller publishes for a known session on target, in order: a new session,
 // the shooter's name and number, three sighting shots, the match start (its two states), then
 // `matchShots` match shots. One sighting shot has a position the target could not measure.
+// The shots arrive 20 s and 25 s apart while sighting; the match starts 30 s after the last
+// sighting shot, its first shot comes 10 s later and the next ones every 30 s, with a pause of
+// 92 s before the sixth.
+// When the known session's shooting begins, by the program's clock.
+inline constexpr std::int64_t kKnownSessionStart = 1765870000000;
+
 inline std::vector<SessionState> knownSessionStates(const TargetRef& target, int matchShots = 12) {
     std::vector<SessionState> states;
     SessionState state{newSession(target), false};
@@ -45,11 +51,13 @@ inline std::vector<SessionState> knownSessionStates(const TargetRef& target, int
         scored(2000, std::nan(""), std::nan(""), 0.0, 2, false, ShotDirection::center),
         scored(3000, -3.0, 2.0, 9.4, 3, false, ShotDirection::upLeft),
     };
-    for (const ScoredShotEvent& shot : sighting) {
-        state.session = addShot(state, shot, caliber, std::nullopt);
+    const std::int64_t sightingArrivals[] = {kKnownSessionStart + 5000, kKnownSessionStart + 25000,
+                                             kKnownSessionStart + 50000};
+    for (std::size_t i = 0; i < std::size(sighting); ++i) {
+        state.session = addShot(state, sighting[i], caliber, std::nullopt, sightingArrivals[i]);
         states.push_back(state);
     }
-    const auto [announced, started] = startMatch(state);
+    const auto [announced, started] = startMatch(state, kKnownSessionStart + 80000);
     states.push_back(announced);
     state = started;
     states.push_back(state);
@@ -60,7 +68,8 @@ inline std::vector<SessionState> knownSessionStates(const TargetRef& target, int
         const double score = static_cast<double>(109 - i % 7) / 10.0;
         state.session = addShot(
             state, scored(10000 + i * 1000, x, y, score, i, score >= 10.5, direction(x, -y)),
-            caliber, std::nullopt);
+            caliber, std::nullopt,
+            kKnownSessionStart + 90000 + (i - 1) * 30000 + (i >= 6 ? 62000 : 0));
         states.push_back(state);
     }
     return states;

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "results/group_figures.h"
+#include "results/result_texts.h"
+#include "results/shot_timing.h"
 #include "results/sight_clicks.h"
 #include "results/sight_correction.h"
+#include "session/session_model.h"
 #include "settings/preference_keys.h"
 #include "settings/preferences_store.h"
 
@@ -16,6 +19,8 @@ using namespace tavik;
 Q_DECLARE_METATYPE(std::vector<tavik::GroupPoint>)
 Q_DECLARE_METATYPE(tavik::ShotDirection)
 Q_DECLARE_METATYPE(std::optional<tavik::ClickValue>)
+Q_DECLARE_METATYPE(std::optional<std::int64_t>)
+Q_DECLARE_METATYPE(std::vector<tavik::Shot>)
 
 namespace {
 
@@ -28,6 +33,20 @@ double bruteForceSpread(const std::vector<GroupPoint>& points) {
     }
     return best;
 }
+
+// Shots that arrived at these moments (0: not recorded).
+std::vector<Shot> arrivingAt(std::initializer_list<std::int64_t> arrivals) {
+    std::vector<Shot> shots;
+    for (const std::int64_t arrival : arrivals) {
+        Shot shot;
+        shot.number = static_cast<std::int64_t>(shots.size()) + 1;
+        shot.arrivedAt = arrival;
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
+using Millis = std::optional<std::int64_t>;
 
 }  // namespace
 
@@ -216,6 +235,98 @@ private Q_SLOTS:
             preferences.setString(PreferenceKeys::sightClickValues, QStringLiteral("{")));
         QVERIFY(QCoro::waitFor(storeClickValue(preferences, rifle, ClickValue{1.0, 1.0})));
         QCOMPARE(storedClickValue(preferences, rifle), std::optional(ClickValue{1.0, 1.0}));
+    }
+
+    void shotTiming_data() {
+        QTest::addColumn<std::vector<Shot>>("shots");
+        QTest::addColumn<Millis>("duration");
+        QTest::addColumn<Millis>("average");
+        QTest::addColumn<Millis>("longest");
+        const std::int64_t t = 1765870000000;
+        const Millis none;
+        QTest::newRow("no shot") << arrivingAt({}) << none << none << none;
+        QTest::newRow("one shot: nothing between shots") << arrivingAt({t}) << none << none << none;
+        QTest::newRow("equal gaps") << arrivingAt({t, t + 25000, t + 50000, t + 75000})
+                                    << Millis(75000) << Millis(25000) << Millis(25000);
+        QTest::newRow("one long pause") << arrivingAt({t, t + 10000, t + 20000, t + 82000})
+                                        << Millis(82000) << Millis(27333) << Millis(62000);
+        QTest::newRow("arrivals not recorded") << arrivingAt({0, 0, 0}) << none << none << none;
+        // A recording from before the arrivals were kept, continued by a program that keeps
+        // them: the span is not known, the gaps between known arrivals are.
+        QTest::newRow("first arrivals not recorded")
+            << arrivingAt({0, 0, t, t + 4000, t + 10000}) << none << Millis(5000) << Millis(6000);
+        QTest::newRow("clock set back between two shots")
+            << arrivingAt({t + 10000, t + 5000, t + 8000}) << none << Millis(3000) << Millis(3000);
+    }
+
+    void shotTiming() {
+        QFETCH(std::vector<Shot>, shots);
+        QFETCH(Millis, duration);
+        QFETCH(Millis, average);
+        QFETCH(Millis, longest);
+        const ShotTiming timing = tavik::shotTiming(shots);
+        QCOMPARE(timing.duration, duration);
+        QCOMPARE(timing.averageGap, average);
+        QCOMPARE(timing.longestGap, longest);
+    }
+
+    // The match counts from its start, not from the sighting shots, and a match started again
+    // from its new start; a match whose start is not recorded from its first shot.
+    void matchElapsedCountsFromTheMatchStart_data() {
+        QTest::addColumn<std::int64_t>("secondStart");
+        QTest::addColumn<std::int64_t>("firstStart");
+        QTest::addColumn<Millis>("elapsed");
+        const std::int64_t t = 1765870000000;
+        QTest::newRow("started once") << std::int64_t(0) << t + 60000 << Millis(40000);
+        QTest::newRow("started again") << t + 150000 << t + 60000 << Millis(50000);
+        QTest::newRow("start not recorded") << std::int64_t(0) << std::int64_t(0) << Millis(30000);
+    }
+
+    void matchElapsedCountsFromTheMatchStart() {
+        QFETCH(std::int64_t, secondStart);
+        QFETCH(std::int64_t, firstStart);
+        QFETCH(Millis, elapsed);
+        const std::int64_t t = 1765870000000;
+        auto face = std::make_shared<TargetDefinition>();
+        face->defaultShotsPerSerie = 10;
+        SessionState state{newSession(face), false};
+        std::int64_t number = 0;
+        const auto fire = [&](std::int64_t arrival) {
+            ++number;
+            const ScoredShotEvent event{
+                0.0, 0.0, number, 10.0, number, false, ShotDirection::center};
+            state.session = addShot(state, event, 4.5, std::nullopt, arrival);
+        };
+        fire(t);
+        fire(t + 20000);
+        state = startMatch(state, firstStart).second;
+        QCOMPARE(matchElapsed(*state.session.matchSeries), Millis());
+        fire(t + 70000);
+        fire(t + 100000);
+        if (secondStart > 0) {
+            state = startMatch(state, secondStart).second;
+            fire(t + 170000);
+            fire(t + 200000);
+        }
+        QCOMPARE(matchElapsed(*state.session.matchSeries), elapsed);
+    }
+
+    void timeSpanTexts_data() {
+        QTest::addColumn<std::int64_t>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << std::int64_t(0) << "0 s";
+        QTest::newRow("rounded to the second") << std::int64_t(24500) << "25 s";
+        QTest::newRow("just under a minute") << std::int64_t(59499) << "59 s";
+        QTest::newRow("a minute once rounded") << std::int64_t(59500) << "1:00";
+        QTest::newRow("minutes") << std::int64_t(252000) << "4:12";
+        QTest::newRow("just under an hour") << std::int64_t(3599000) << "59:59";
+        QTest::newRow("hours") << std::int64_t(3909000) << "1:05:09";
+    }
+
+    void timeSpanTexts() {
+        QFETCH(std::int64_t, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(result_texts::timeSpan(milliseconds), text);
     }
 
     void spreadIsTheLargestDistance() {

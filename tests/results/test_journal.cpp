@@ -124,6 +124,7 @@ private Q_SLOTS:
         miss.number = 4;
         miss.caliber = 5.6;
         Shot hit{-1.5, 2.25, 123456, 10.4, 7, true, ShotDirection::downLeft, 4.5};
+        hit.arrivedAt = 1765870001250;
         const std::vector<JournalEvent> events{
             JournalSessionStart{1765870000123, QStringLiteral("uuid"),
                                 QStringLiteral("Винтовка 10 м"), QStringLiteral("Lane 3"),
@@ -182,6 +183,13 @@ private Q_SLOTS:
         QTest::newRow("series negative") << with("series", "-1");
         QTest::newRow("series beyond int64") << with("series", "9223372036854775808");
         QTest::newRow("direction unknown") << with("direction", R"("sideways")");
+        const auto arrival = [&shot](const char* value) {
+            return QByteArray(shot).replace(R"("time":5,)",
+                                            QByteArray(R"("time":5,"arrivedAt":)") + value + ",");
+        };
+        QTest::newRow("arrival a string") << arrival(R"("noon")");
+        QTest::newRow("arrival 0") << arrival("0");
+        QTest::newRow("arrival beyond the year 9999") << arrival("253402300800000");
         QTest::newRow("not an object") << QByteArray("[1,2,3]");
         QTest::newRow("start time a string")
             << QByteArray(R"({"type":"match","at":"noon","series":1})");
@@ -197,6 +205,35 @@ private Q_SLOTS:
         QTest::newRow("start of version 2")
             << QByteArray(R"({"type":"start","version":2,"startedAt":1,"targetUuid":"u",)"
                           R"("face":"f","device":"","shooterName":null,"shooterNumber":null})");
+    }
+
+    // A shot line written before the program kept the arrival has no "arrivedAt": it reads and
+    // verifies as before, its arrival unknown; a line written now says null for an unknown one.
+    void shotLinesWithoutArrivalReadAsBefore() {
+        std::string text;
+        std::string hash;
+        text += journalLine(
+            JournalSessionStart{1765870000123, QStringLiteral("uuid"), QStringLiteral("face"),
+                                QString(), std::nullopt, std::nullopt},
+            hash, hash);
+        QByteArray chained = QByteArray::fromStdString(hash);
+        text += chainedLine(
+                    R"({"type":"shot","series":0,"match":false,"number":2,"time":5,"x":1.5,)"
+                    R"("y":-2.0,"score":9.8,"innerTen":false,"direction":"upLeft","caliber":4.5})",
+                    chained)
+                    .toStdString();
+        const Shot unknown{0.5, 0.5, 6, 10.1, 3, false, ShotDirection::downRight, 4.5};
+        const std::string unknownLine =
+            journalLine(JournalShot{0, false, unknown}, chained.toStdString(), hash);
+        QVERIFY(unknownLine.find(R"("arrivedAt":null)") != std::string::npos);
+        text += unknownLine;
+
+        const JournalEvents read = parseJournal(text);
+        QVERIFY(!read.edited);
+        QCOMPARE(read.events.size(), std::size_t(3));
+        const Shot old{1.5, -2.0, 5, 9.8, 2, false, ShotDirection::upLeft, 4.5};
+        QVERIFY(read.events[1] == JournalEvent(JournalShot{0, false, old}));
+        QVERIFY(read.events[2] == JournalEvent(JournalShot{0, false, unknown}));
     }
 
     // A hand-edited line with a correct chain but a wrong member is not a journal line: it is
@@ -297,8 +334,8 @@ private Q_SLOTS:
     void sessionsGetTheirOwnFilesNewestFirst() {
         QTemporaryDir dir;
         std::vector<SessionState> states = test::knownSessionStates(airRifle(), 3);
-        // The match started again: a new aggregate, numbering from 1.
-        SessionState again = startMatch(states.back()).second;
+        // The match started again: a new aggregate, numbering from 1, its start read back too.
+        SessionState again = startMatch(states.back(), test::kKnownSessionStart + 900000).second;
         states.push_back(again);
         again.session =
             addShot(again, test::scored(99000, 0.1, 0.1, 10.0, 1, false, ShotDirection::upRight),

@@ -229,6 +229,12 @@ private Q_SLOTS:
         QVERIFY2(text.contains(total), qPrintable(total + QLatin1Char('\n') + text));
         QVERIFY(text.contains(QStringLiteral("ET 0011AABBCCDDEEFF")));
         QVERIFY(text.contains(QStringLiteral("Series 2")));
+        // The match took 6:42 from its start; series 1 took 5:32, with one pause of 1:32 among
+        // its shots 30 s apart. (The text comes back without Lato's "ti" ligatures, so the
+        // labels with them are not looked for.)
+        for (const char* time : {"6:42", "Average between shots", "5:32", "37 s", "1:32"}) {
+            QVERIFY2(text.contains(QString::fromUtf8(time)), qPrintable(text));
+        }
         const std::vector<Shot> sighting(state.session.series.front().shots.begin(),
                                          state.session.series.front().shots.end());
         const auto correction =

@@ -1,4 +1,5 @@
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -220,6 +221,34 @@ private Q_SLOTS:
         QCOMPARE(shot.direction, ShotDirection::upLeft);
         QCOMPARE(shot.y, -2.0);
         QCOMPARE(shot.caliber, 4.5);
+    }
+
+    // Shots and match starts carry the program's own clock as they are taken in; the device's
+    // stamp stays as delivered.
+    void shotsAndMatchStartsKeepTheProgramsClock() {
+        Rig rig(m_catalogue);
+        QCOMPARE(outcome(rig.controller->selectTarget(target(kAirPistol))), QString());
+        const std::int64_t before = QDateTime::currentMSecsSinceEpoch();
+        rig.devices.fire(0.0, 0.0, 5);
+        const std::int64_t after = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(rig.lastShot().arrivedAt >= before && rig.lastShot().arrivedAt <= after);
+        QCOMPARE(rig.lastShot().time, std::int64_t(5));
+
+        std::int64_t now = 1765870000000;
+        rig.controller->setClock([&now] { return now; });
+        now += 30000;
+        rig.devices.fire(ScoredShotEvent{0.0, 2.0, 7, 7.3, 2, false, ShotDirection::up});
+        QCOMPARE(rig.lastShot().arrivedAt, now);
+        QCOMPARE(rig.lastShot().time, std::int64_t(7));
+        now += 60000;
+        rig.controller->startMatch();
+        QCOMPARE(rig.session().series.back().startedAt, now);
+        QCOMPARE(rig.session().matchSeries->startedAt, now);
+        const std::int64_t started = now;
+        now += 45000;
+        rig.devices.fire(1.0, 1.0, 9);
+        QCOMPARE(rig.lastShot().arrivedAt, now);
+        QCOMPARE(rig.session().matchSeries->startedAt, started);
     }
 
     void shotBeforeAnySessionIsDropped() {

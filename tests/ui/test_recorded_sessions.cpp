@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -131,13 +132,18 @@ private Q_SLOTS:
         for (QQuickItem* value : rig.items(QStringLiteral("groupValue"))) {
             values << value->property("text").toString();
         }
-        QCOMPARE(values.size(), 5);
+        QCOMPARE(values.size(), 7);
         QCOMPARE(values.at(0), QStringLiteral("2"));
         QCOMPARE(values.at(1), QStringLiteral("x 1.5, y -2.0 mm, up right"));
         QCOMPARE(values.at(2), QStringLiteral("2.5 mm"));
         QCOMPARE(values.at(3), QStringLiteral("5.0 mm"));
+        // The shots came by the program's clock: the series took some seconds, and that was
+        // the one time between its shots.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ s$")).match(values.at(4)).hasMatch(),
+                 qPrintable(values.at(4)));
+        QCOMPARE(values.at(5), QStringLiteral("average %1, longest %1").arg(values.at(4)));
         // No click value kept for the face: the correction in millimetres.
-        QCOMPARE(values.at(4),
+        QCOMPARE(values.at(6),
                  QStringLiteral("Move the group 1.5 mm left, 2.0 mm down (uncertain: fewer than 3 "
                                 "hits)"));
 
@@ -165,13 +171,13 @@ private Q_SLOTS:
         QCOMPARE(
             rig.item(QStringLiteral("clickValueProblem"))->property("text").toString(),
             QStringLiteral("Type how far one click moves the hits, in millimetres, e.g. 0.25"));
-        QCOMPARE(groupValues().value(4).left(15), QStringLiteral("Move the group "));
+        QCOMPARE(groupValues().value(6).left(15), QStringLiteral("Move the group "));
 
         rig.click(rig.item(QStringLiteral("clickAcrossInput")));
         QTest::keySequence(rig.window(), QKeySequence::SelectAll);
         type("0,5");
         rig.click(rig.item(QStringLiteral("clickValueSave")));
-        QTRY_COMPARE(groupValues().value(4),
+        QTRY_COMPARE(groupValues().value(6),
                      QStringLiteral("3 clicks left, 2 clicks down (uncertain: fewer than 3 hits)"));
         QVERIFY(!rig.item(QStringLiteral("clickAcrossInput")));
         const Series* shown = rig.app().shotList()->seriesAt(0);

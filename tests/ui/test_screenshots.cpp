@@ -11,6 +11,7 @@
 #include "device_list_fixture.h"
 #include "discovery/search_socket_set.h"
 #include "results/results_fixture.h"
+#include "session/session_controller.h"
 #include "session/session_holder.h"
 #include "settings/preference_keys.h"
 #include "shooting_rig.h"
@@ -101,6 +102,14 @@ private Q_SLOTS:
         QFETCH(QString, theme);
         QFETCH(QString, locale);
         Rig rig({1280, 800}, themeAndLanguage(theme, locale));
+        // The shots come as a shooter fires them, half a minute or so apart, not all in one
+        // moment: the group sheet shows the series' time.
+        rig.registry.get<SessionController>().setClock(
+            [now = std::int64_t(1765870000000), step = 0]() mutable {
+                constexpr std::int64_t kGaps[] = {34, 27, 41, 25, 63, 29, 31, 26};
+                now += kGaps[step++ % std::size(kGaps)] * 1000;
+                return now;
+            });
         uitest::SimulatedTarget target(rig);
         auto& session = provideSessionHolder(rig.registry);
         const auto select = [&](const char* uuid) {

@@ -3,7 +3,8 @@ import Tavik.Ui
 
 // The match summary docked to the bottom of the shot list. It rests at S0 (hidden, only while
 // sighting), S1 (one line), S2 (with the column header and the totals row) or S3 (with a small
-// target of every match shot); drag its top to move between them.
+// target of every match shot and the time the match has taken); drag its top to move between
+// them.
 Rectangle {
     id: summary
     property ShotListModel list
@@ -185,5 +186,26 @@ Rectangle {
         revision: summary.list ? [summary.list.matchShotCount, summary.list.currentRow] : []
         accessibleName: summary.list ? summary.list.matchTotalCaption : ""
         onActivated: summary.groupRequested()
+    }
+    Row {
+        objectName: "matchTime"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: matchCard.y + matchCard.height + 12
+        spacing: 8
+        opacity: matchCard.opacity
+        visible: matchCard.visible && matchTimeValue.text !== ""
+        PlainText {
+            anchors.baseline: matchTimeValue.baseline
+            text: summary.list ? summary.list.matchTimeLabel : ""
+            color: App.theme.textSecondary
+            font: App.theme.baseFont
+        }
+        PlainText {
+            id: matchTimeValue
+            objectName: "matchTimeValue"
+            text: summary.list ? summary.list.matchTimeText : ""
+            color: App.theme.textPrimary
+            font: App.theme.emphasisFont
+        }
     }
 }

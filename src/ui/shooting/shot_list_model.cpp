@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "results/group_figures.h"
 #include "results/result_texts.h"
+#include "results/shot_timing.h"
 #include "session/number_format.h"
 #include "session/session_rules.h"
 #include "settings/app_texts.h"
@@ -59,6 +60,7 @@ ShotListModel::ShotListModel(const AppTexts& texts, ShootingCommands commands, Q
     connect(&texts, &AppTexts::languageChanged, this, [this] {
         Q_EMIT textsChanged();
         Q_EMIT pinnedChanged();
+        updateSummary();  // the match time's unit
         if (m_rowCount > 0) {
             Q_EMIT dataChanged(index(0), index(m_rowCount - 1), {Qt::DisplayRole, SeriesLabelRole});
         }
@@ -242,6 +244,11 @@ void ShotListModel::updateSummary() {
         summary.integerSum = wholeText(totals.integerSum);
         summary.innerTenCount = static_cast<int>(totals.innerTenCount);
         summary.meanDirectionIcon = iconUrl(totals.meanDirection);
+        if (session.matchSeries) {
+            if (const auto elapsed = matchElapsed(*session.matchSeries)) {
+                summary.matchTime = result_texts::timeSpan(*elapsed);
+            }
+        }
     }
     if (summary == m_summary) {
         return;
@@ -484,6 +491,10 @@ QString ShotListModel::matchTotalCaption() const {
     return m_texts.matchSumPaneCaption();
 }
 
+QString ShotListModel::matchTimeLabel() const {
+    return result_texts::matchTime();
+}
+
 QString ShotListModel::seriesCountLabel() const {
     return shooting_texts::seriesCountLabel();
 }
@@ -535,6 +546,29 @@ std::optional<Shot> ShotListModel::currentShot() const {
     return m_state ? m_state->session.currentShot : std::nullopt;
 }
 
+namespace {
+
+// The time lines of the group sheet; a figure the shots cannot tell (one shot, arrivals not
+// recorded) leaves its line out.
+void appendTimingLines(GroupFiguresValue& value, const Series& series, bool isMatch) {
+    namespace texts = result_texts;
+    const std::vector<Shot> shots(series.shots.begin(), series.shots.end());
+    const ShotTiming timing = shotTiming(std::span<const Shot>(shots));
+    // The match counts from its start, as the match summary shows it.
+    const std::optional<std::int64_t> duration = isMatch ? matchElapsed(series) : timing.duration;
+    if (duration) {
+        value.labels << (isMatch ? texts::matchTime() : texts::duration());
+        value.values << texts::timeSpan(*duration);
+    }
+    if (timing.averageGap && timing.longestGap) {
+        value.labels << texts::betweenShots();
+        value.values << texts::averageAndLongest(texts::timeSpan(*timing.averageGap),
+                                                 texts::timeSpan(*timing.longestGap));
+    }
+}
+
+}  // namespace
+
 GroupFiguresValue ShotListModel::groupFigures(int seriesIndex) const {
     const Series* series = seriesIndex < 0 ? matchSeries() : seriesAt(seriesIndex);
     if (!series) {
@@ -557,6 +591,9 @@ GroupFiguresValue ShotListModel::groupFigures(int seriesIndex) const {
                  QStringLiteral(", ") + texts::directionName(figures->meanDirection));
         line(texts::meanRadius(), texts::millimetres(oneDecimalText(figures->meanRadius)));
         line(texts::extremeSpread(), texts::millimetres(oneDecimalText(figures->extremeSpread)));
+    }
+    appendTimingLines(value, *series, seriesIndex < 0);
+    if (figures) {
         const std::optional<ClickValue> click =
             m_clickValues && series->target ? m_clickValues(*series->target) : std::nullopt;
         if (const auto correction = sightCorrection(figures, click)) {

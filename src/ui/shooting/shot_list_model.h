@@ -47,6 +47,8 @@ class ShotListModel : public QAbstractListModel {
     Q_PROPERTY(QString matchIntegerSumText READ matchIntegerSumText NOTIFY summaryChanged)
     Q_PROPERTY(int matchInnerTenCount READ matchInnerTenCount NOTIFY summaryChanged)
     Q_PROPERTY(QString matchMeanDirectionIcon READ matchMeanDirectionIcon NOTIFY summaryChanged)
+    Q_PROPERTY(QString matchTimeText READ matchTimeText NOTIFY summaryChanged)
+    Q_PROPERTY(QString matchTimeLabel READ matchTimeLabel NOTIFY textsChanged)
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
     Q_PROPERTY(QString seriesTotalCaption READ seriesTotalCaption NOTIFY textsChanged)
     Q_PROPERTY(QString matchTotalCaption READ matchTotalCaption NOTIFY textsChanged)
@@ -138,6 +140,10 @@ public:
     [[nodiscard]] QString matchIntegerSumText() const { return m_summary.integerSum; }
     [[nodiscard]] int matchInnerTenCount() const { return m_summary.innerTenCount; }
     [[nodiscard]] QString matchMeanDirectionIcon() const { return m_summary.meanDirectionIcon; }
+    // The time the match has taken since its start, up to its last shot ("12:34"); empty before
+    // its first shot and when the arrivals are not known.
+    [[nodiscard]] QString matchTimeText() const { return m_summary.matchTime; }
+    [[nodiscard]] QString matchTimeLabel() const;
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString seriesTotalCaption() const;
     [[nodiscard]] QString matchTotalCaption() const;
@@ -198,6 +204,7 @@ private:
         QString integerSum;
         int innerTenCount = 0;
         QString meanDirectionIcon;
+        QString matchTime;
         friend bool operator==(const Summary&, const Summary&) = default;
     };
 

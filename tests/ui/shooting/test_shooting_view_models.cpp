@@ -488,7 +488,7 @@ private Q_SLOTS:
         QCOMPARE(list.matchDecimalSumText(), QStringLiteral("35.6"));
         QCOMPARE(list.matchIntegerSumText(), QStringLiteral("34"));
         QCOMPARE(ShotListModel::summaryRests(list.isMatch(), 0, 800),
-                 (SummaryRestsValue{56.0, 56.0, 155.0, 315.0}));
+                 (SummaryRestsValue{56.0, 56.0, 155.0, 345.0}));
 
         const ScrollTargetValue scroll = list.scrollTarget(456, 0, 56, 0, 5000);
         QVERIFY(scroll.valid);
@@ -504,6 +504,52 @@ private Q_SLOTS:
         QCOMPARE(tested.sent.session.size(), std::size_t{1});
         QVERIFY(tested.sent.session[0] ==
                 SessionHolderEvent{SelectShot{state.session.series[1].shots[1]}});
+    }
+
+    // The group sheet tells how long a series took and the time between its shots, the match's
+    // sheet and summary the time since the match start; without recorded arrivals (an older
+    // recording) those lines are left out and the summary shows no time.
+    void groupFiguresAndSummaryTellTheTime() {
+        TestedList tested;
+        ShotListModel& list = tested.list;
+        const std::int64_t t = 1765870000000;
+        SessionState state = sighting();
+        const auto fireAt = [&state](std::int64_t arrival) {
+            const auto n = static_cast<std::int64_t>(state.session.shots.size()) + 1;
+            const ScoredShotEvent event{1.0, 1.0, n, 10.0, n, false, ShotDirection::up};
+            state.session = addShot(state, event, 4.5, std::nullopt, arrival);
+        };
+        fireAt(t);
+        fireAt(t + 25000);
+        fireAt(t + 50000);
+        state = startMatch(state, t + 100000).second;
+        fireAt(t + 130000);
+        fireAt(t + 192000);
+        list.setSessionState(state);
+        const auto valueOf = [](const GroupFiguresValue& figures, const char* label) {
+            const qsizetype at = figures.labels.indexOf(QString::fromLatin1(label));
+            return at < 0 ? QStringLiteral("(none)") : figures.values.at(at);
+        };
+        const GroupFiguresValue sightingFigures = list.groupFigures(0);
+        QCOMPARE(valueOf(sightingFigures, "Duration"), QStringLiteral("50 s"));
+        QCOMPARE(valueOf(sightingFigures, "Between shots"),
+                 QStringLiteral("average 25 s, longest 25 s"));
+        // The correction stays last, beside the click value under it.
+        QCOMPARE(sightingFigures.labels.back(), QStringLiteral("Sight correction"));
+        const GroupFiguresValue match = list.groupFigures(-1);
+        QCOMPARE(valueOf(match, "Match time"), QStringLiteral("1:32"));
+        QCOMPARE(valueOf(match, "Duration"), QStringLiteral("(none)"));
+        QCOMPARE(valueOf(match, "Between shots"), QStringLiteral("average 1:02, longest 1:02"));
+        QCOMPARE(list.matchTimeText(), QStringLiteral("1:32"));
+        QCOMPARE(list.matchTimeLabel(), QStringLiteral("Match time"));
+
+        // A match whose arrivals were not recorded.
+        list.setSessionState(matchInProgress());
+        const GroupFiguresValue recorded = list.groupFigures(1);
+        QCOMPARE(valueOf(recorded, "Duration"), QStringLiteral("(none)"));
+        QCOMPARE(valueOf(recorded, "Between shots"), QStringLiteral("(none)"));
+        QCOMPARE(valueOf(list.groupFigures(-1), "Match time"), QStringLiteral("(none)"));
+        QCOMPARE(list.matchTimeText(), QString());
     }
 
     void newShotInsertsItsRowOnly() {
@@ -664,7 +710,7 @@ private Q_SLOTS:
         list.setSessionState(before);
         QVERIFY(!list.isMatch());
         QCOMPARE(ShotListModel::summaryRests(list.isMatch(), 0, 800),
-                 (SummaryRestsValue{0.0, 56.0, 155.0, 315.0}));
+                 (SummaryRestsValue{0.0, 56.0, 155.0, 345.0}));
         RowSignals spies(list);
         QSignalSpy summary(&list, &ShotListModel::summaryChanged);
 
