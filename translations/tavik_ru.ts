@@ -469,6 +469,18 @@
         <translation>Группа крупно</translation>
     </message>
     <message>
+        <source>Progress</source>
+        <translation>Динамика</translation>
+    </message>
+    <message>
+        <source>Average of the match shots in each recorded session of this face</source>
+        <translation>Средняя оценка зачётных выстрелов каждой записанной сессии на этой мишени</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>Среднее</translation>
+    </message>
+    <message>
         <source>%1 mm</source>
         <translation>%1 мм</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 #include "core/background_work.h"
@@ -109,6 +110,22 @@ QCoro::Task<RecordedSessions::Exported> RecordedSessions::exportSession(
         sheet->localeCode = localeCode;
         if (const TargetRef& face = sheet->state.session.target) {
             sheet->sightClick = clickValueOf(clickValues, *face);
+        }
+        if (kind == ExportKind::pdf) {
+            try {
+                sheet->progress = readProgress(
+                    m_folder, ProgressFace{recorded->start.targetUuid, recorded->start.faceName},
+                    &index());
+            } catch (const std::exception& error) {
+                // The sheet goes without its progress page.
+                qCWarning(lcResults).noquote() << "Reading the progress failed:" << error.what();
+            }
+            const auto& points = sheet->progress.points;
+            const auto own = std::find_if(points.begin(), points.end(), [&](const auto& point) {
+                return point.path == entry.path && point.session == entry.session;
+            });
+            sheet->progressPoint =
+                own == points.end() ? -1 : static_cast<int>(own - points.begin());
         }
         try {
             if (kind == ExportKind::csv) {

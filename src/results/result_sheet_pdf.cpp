@@ -16,6 +16,7 @@
 
 #include "results/export_file.h"
 #include "results/group_figures.h"
+#include "results/progress_plot.h"
 #include "results/result_texts.h"
 #include "results/shot_timing.h"
 #include "session/number_format.h"
@@ -126,7 +127,7 @@ public:
         paintHeader();
         const double sectionBottom = paintFaceAndSummary(headerBottom());
         const std::vector<Block> blocks = layoutBlocks(sectionBottom + 8.0);
-        m_pageCount = blocks.empty() ? 1 : blocks.back().page + 1;
+        m_pageCount = (blocks.empty() ? 1 : blocks.back().page + 1) + (hasProgressPage() ? 1 : 0);
         int page = 0;
         for (const Block& block : blocks) {
             while (page < block.page) {
@@ -138,6 +139,13 @@ public:
             paintBlock(block);
         }
         paintFooter(page);
+        if (hasProgressPage()) {
+            m_writer.newPage();
+            ++page;
+            paintRunningHeader();
+            paintProgressPage();
+            paintFooter(page);
+        }
     }
 
 private:
@@ -312,6 +320,69 @@ private:
             y += 11.0;
         }
         return std::max(top + kFaceSize, y);
+    }
+
+    [[nodiscard]] bool hasProgressPage() const { return m_sheet.progress.points.size() > 1; }
+
+    // The face's progress: the plot of its sessions' averages, this session's point marked, and
+    // the sessions in a table under it.
+    void paintProgressPage() {
+        const SessionProgress& progress = m_sheet.progress;
+        double y = 10.0;
+        text(0, y, kPageWidth, texts::progress(), font(14, true));
+        y += 8.0;
+        text(0, y, kPageWidth, texts::progressCaption(), font(10), kMuted);
+        y += 7.0;
+
+        ProgressPlotStyle style;
+        style.font = font(9);
+        style.grid = kRule;
+        style.label = kMuted;
+        style.axis = kInk;
+        style.line = kInk;
+        style.chosenRing = kInk;
+        style.chosenFill = Qt::white;
+        style.lineWidth = mm(0.5);
+        style.pointRadius = mm(0.9);
+        style.chosenRadius = mm(1.8);
+        style.inset = mm(4);
+        style.labelGap = mm(1.5);
+        style.edge = mm(0.5);
+        const QLocale locale(m_sheet.localeCode);
+        style.dateText = [locale](std::int64_t at) {
+            return locale.toString(QDateTime::fromMSecsSinceEpoch(at).toLocalTime().date(),
+                                   QLocale::ShortFormat);
+        };
+        const double plotHeight = 80.0;
+        paintProgressPlot(m_painter, QRectF(mm(0), mm(y), mm(kPageWidth), mm(plotHeight)), progress,
+                          m_sheet.progressPoint, style, &m_writer);
+        y += plotHeight + 8.0;
+
+        // The sessions, newest first, as many as the page holds.
+        text(0, y, 60, texts::date(), font(9), kMuted);
+        text(60, y, 40, texts::shotCount(), font(9), kMuted, Qt::AlignRight);
+        text(100, y, 40, texts::average(), font(9), kMuted, Qt::AlignRight);
+        y += kRow;
+        rule(0, y, 140);
+        y += 0.8;
+        const double bottom = kPageHeight - kFooter - 2.0 - kRow;
+        for (auto point = progress.points.rbegin(); point != progress.points.rend(); ++point) {
+            if (y > bottom) {
+                break;
+            }
+            const bool chosen =
+                m_sheet.progressPoint >= 0 &&
+                &*point == &progress.points[static_cast<std::size_t>(m_sheet.progressPoint)];
+            const QFont f = font(10, chosen);
+            text(0, y, 60,
+                 QLocale(m_sheet.localeCode)
+                     .toString(QDateTime::fromMSecsSinceEpoch(point->startedAt).toLocalTime(),
+                               QLocale::ShortFormat),
+                 f);
+            text(60, y, 40, wholeText(point->rings.shots), f, kInk, Qt::AlignRight);
+            text(100, y, 40, QString::number(point->average, 'f', 2), f, kInk, Qt::AlignRight);
+            y += kRow;
+        }
     }
 
     // The sight correction after the sighting shots, with the sight's click value; none without

@@ -84,6 +84,16 @@ QString sightCorrection() {
 QString groupDetail() {
     return QCoreApplication::translate("ResultTexts", "The group, enlarged");
 }
+QString progress() {
+    return QCoreApplication::translate("ResultTexts", "Progress");
+}
+QString progressCaption() {
+    return QCoreApplication::translate(
+        "ResultTexts", "Average of the match shots in each recorded session of this face");
+}
+QString average() {
+    return QCoreApplication::translate("ResultTexts", "Average");
+}
 QString millimetres(const QString& number) {
     return QCoreApplication::translate("ResultTexts", "%1 mm").arg(number);
 }

@@ -39,6 +39,10 @@ namespace result_texts {
 [[nodiscard]] QString sightCorrection();
 // The caption of the enlarged detail of the face around the group.
 [[nodiscard]] QString groupDetail();
+// The progress page: its title, what its plot shows, and the column of the averages.
+[[nodiscard]] QString progress();
+[[nodiscard]] QString progressCaption();
+[[nodiscard]] QString average();
 // "12.3 mm".
 [[nodiscard]] QString millimetres(const QString& number);
 // The time shots took: a series' "Duration", the time "Between shots" in the group sheet and

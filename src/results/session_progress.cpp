@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "results/journal_store.h"
+
 namespace tavik {
 
 int RingCounts::most() const {

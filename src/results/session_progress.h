@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "results/journal_store.h"
 #include "session/session_types.h"
 
 namespace tavik {
 
 class JournalIndex;
+struct JournalFile;
+struct JournalSessionStart;
 
 // How one face's recorded sessions went over time: for each session with match shots, its
 // start and the average decimal score of those shots, and how the shots fell by ring.

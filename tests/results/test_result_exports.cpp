@@ -255,6 +255,7 @@ private Q_SLOTS:
         QVERIFY(ok);
         QVERIFY(!plain.contains(asExtracted(QStringLiteral("Sight correction"))));
         QVERIFY(plain.contains(QStringLiteral("The group, enlarged")));
+        sheet.sightClick = ClickValue{0.5, 0.5};
 
         const QString png = dir.filePath(QStringLiteral("page"));
         poppler(QStringLiteral("pdftoppm"),
@@ -286,6 +287,63 @@ private Q_SLOTS:
             QVERIFY(QImage(png + QStringLiteral(".png"))
                         .save(QDir(screenshots).filePath(QStringLiteral("results-pdf-ru.png"))));
         }
+    }
+
+    // With two or more recorded sessions of the face, the sheet ends with a page that plots
+    // their averages and lists them, this session's marked; with one, there is no such page.
+    void pdfEndsWithTheProgressOfTheFace() {
+        QTemporaryDir dir;
+        ResultSheet sheet;
+        sheet.state = knownSession();
+        sheet.startedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 15));
+        const auto at = [](int day) {
+            return QDateTime(QDate(2026, 12, day), QTime(18, 30)).toMSecsSinceEpoch();
+        };
+        const auto point = [&](int day, double average, int shots) {
+            ProgressPoint p;
+            p.startedAt = at(day);
+            p.average = average;
+            p.rings.shots = shots;
+            return p;
+        };
+        sheet.progress.points = {point(1, 9.12, 60), point(4, 9.43, 60), point(9, 9.56, 40),
+                                 point(16, 10.21, 12)};
+        sheet.progressPoint = 3;
+        const QString pdf = dir.filePath(QStringLiteral("progress.pdf"));
+        saveResultSheetPdf(sheet, pdf);
+        bool ok = false;
+        const QString info = QString::fromUtf8(poppler(QStringLiteral("pdfinfo"), {pdf}, &ok));
+        if (!ok) {
+            QSKIP("poppler-utils is missing: scripts/install-deps.sh installs it");
+        }
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))),
+                 qPrintable(info));
+        const QString second = QString::fromUtf8(
+            poppler(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-f"), QStringLiteral("2"), pdf, QStringLiteral("-")}, &ok));
+        QVERIFY(ok);
+        for (const char* expected : {"Progress", "9.12", "9.43", "9.56", "10.21", "Page 2 of 2"}) {
+            QVERIFY2(second.contains(QLatin1String(expected)), qPrintable(second));
+        }
+        const QString screenshots = qEnvironmentVariable("TAVIK_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty()) {
+            const QString png = dir.filePath(QStringLiteral("page2"));
+            poppler(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
+                     QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-singlefile"), pdf,
+                     png},
+                    &ok);
+            QVERIFY(ok);
+            QVERIFY(QImage(png + QStringLiteral(".png"))
+                        .save(QDir(screenshots).filePath(QStringLiteral("results-pdf-2.png"))));
+        }
+
+        // One session to plot: no progress page.
+        sheet.progress.points.resize(1);
+        sheet.progressPoint = 0;
+        saveResultSheetPdf(sheet, pdf);
+        QVERIFY(QString::fromUtf8(poppler(QStringLiteral("pdfinfo"), {pdf}, &ok))
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
     }
 
     // A failed export names the file and the system's reason, and leaves everything as it was:

@@ -2,6 +2,8 @@
 // program writes them: one point per session with match shots, by date, with its average and
 // its shots by ring; other faces' sessions and sessions without match shots stay out.
 #include <QDateTime>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +89,23 @@ private Q_SLOTS:
             QCoro::waitFor(service.progress(ProgressFace{namesake->uuid, namesake->name}));
         QCOMPARE(namesakes.points.size(), std::size_t(1));
         QCOMPARE(namesakes.points.front().average, 5.0);
+
+        // The printed sheet of the newest session ends with the face's progress.
+        const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+        const RecordedSessions::Exported exported = QCoro::waitFor(service.exportSession(
+            list.front(), pdf, RecordedSessions::ExportKind::pdf, QStringLiteral("en")));
+        QVERIFY(exported.saved);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            QSKIP("poppler-utils is missing: scripts/install-deps.sh installs it");
+        }
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-f"), QStringLiteral("2"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* expected : {"7.70", "10.10", "Page 2 of 2"}) {
+            QVERIFY2(page.contains(QLatin1String(expected)), qPrintable(page));
+        }
     }
 
     void ringCounts() {

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <vector>
 
+#include "results/progress_plot.h"
 #include "ui/results/chart_item.h"
 
 namespace tavik {
@@ -28,8 +29,8 @@ public:
     [[nodiscard]] std::vector<QPointF> pointPositions() const;
 
 private:
-    // The rectangle the points are placed in: the item less the room of the labels.
-    [[nodiscard]] QRectF plotArea() const;
+    // The theme's colours and font, and the model's dates.
+    [[nodiscard]] ProgressPlotStyle style() const;
 };
 
 }  // namespace tavik
