@@ -123,13 +123,13 @@ private Q_SLOTS:
         dragSummary(w, -100);
         QTRY_COMPARE(summaryHeight(w), 155.0);
         dragSummary(w, -150);
-        QTRY_COMPARE(summaryHeight(w), 345.0);
+        QTRY_COMPARE(summaryHeight(w), 315.0);
         dragSummary(w, -100);  // above S3: held at S3
-        QTRY_COMPARE(summaryHeight(w), 345.0);
+        QTRY_COMPARE(summaryHeight(w), 315.0);
         dragSummary(w, 70);  // nearer S3 than S2
-        QTRY_COMPARE(summaryHeight(w), 345.0);
+        QTRY_COMPARE(summaryHeight(w), 315.0);
         // Let go 15 px above the bottom: nearer S0 than S1, but a match has no S0.
-        dragSummary(w, 330);
+        dragSummary(w, 300);
         QTRY_COMPARE(summaryHeight(w), 56.0);
         QVERIFY(w.item(QStringLiteral("matchSummaryGrip")));
         // And it can be pulled up again.
@@ -392,7 +392,7 @@ private Q_SLOTS:
         w.shoot(1, 1);
         QTRY_COMPARE(summaryHeight(w), 56.0);
         dragSummary(w, -300);
-        QTRY_COMPARE(summaryHeight(w), 345.0);
+        QTRY_COMPARE(summaryHeight(w), 315.0);
         for (const char* name : {"matchCardTopLine", "matchCardBottomLine"}) {
             QQuickItem* line = w.item(QString::fromLatin1(name));
             QVERIFY2(line, name);

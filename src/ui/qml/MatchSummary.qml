@@ -187,25 +187,29 @@ Rectangle {
         accessibleName: summary.list ? summary.list.matchTotalCaption : ""
         onActivated: summary.groupRequested()
     }
-    Row {
+    // The match time in the band's corner beside the small target, clear of its rings: the
+    // rest keeps the height of the small target alone.
+    Column {
         objectName: "matchTime"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: matchCard.y + matchCard.height + 12
-        spacing: 8
+        x: 12
+        y: matchCard.y + 2
+        width: matchCard.x - x
         opacity: matchCard.opacity
         visible: matchCard.visible && matchTimeValue.text !== ""
         PlainText {
-            anchors.baseline: matchTimeValue.baseline
+            width: parent.width
+            wrapMode: Text.WordWrap
             text: summary.list ? summary.list.matchTimeLabel : ""
             color: App.theme.textSecondary
-            font: App.theme.baseFont
+            font.family: App.theme.baseFont.family
+            font.pixelSize: App.theme.baseFont.pixelSize - 3
         }
         PlainText {
             id: matchTimeValue
             objectName: "matchTimeValue"
             text: summary.list ? summary.list.matchTimeText : ""
             color: App.theme.textPrimary
-            font: App.theme.emphasisFont
+            font: App.theme.baseFont
         }
     }
 }

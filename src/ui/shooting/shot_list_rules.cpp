@@ -113,7 +113,7 @@ double summaryRestHeight(SummaryRest rest, double bottomInset, double bodyHeight
             height = 131.0 + padded;
             break;
         case SummaryRest::s3:
-            height = 321.0 + padded;  // the small target and the match time under it
+            height = 291.0 + padded;
             break;
     }
     return std::min(height, 0.95 * bodyHeight);

@@ -457,7 +457,7 @@ private Q_SLOTS:
         QTest::newRow("S0") << SummaryRest::s0 << 0.0 << 800.0 << 0.0;
         QTest::newRow("S1") << SummaryRest::s1 << 0.0 << 800.0 << 56.0;
         QTest::newRow("S2") << SummaryRest::s2 << 0.0 << 800.0 << 155.0;
-        QTest::newRow("S3") << SummaryRest::s3 << 0.0 << 800.0 << 345.0;
+        QTest::newRow("S3") << SummaryRest::s3 << 0.0 << 800.0 << 315.0;
         QTest::newRow("S1 with inset 30") << SummaryRest::s1 << 30.0 << 800.0 << 86.0;
         QTest::newRow("S2 with inset 30") << SummaryRest::s2 << 30.0 << 800.0 << 161.0;
         QTest::newRow("S2 with inset 10 keeps 24") << SummaryRest::s2 << 10.0 << 800.0 << 155.0;
@@ -489,7 +489,7 @@ private Q_SLOTS:
         QTest::newRow("sighting, near S1") << false << 800.0 << 40.0 << 56.0;
         QTest::newRow("match, at the bottom: S1") << true << 800.0 << 0.0 << 56.0;
         QTest::newRow("match, near S2") << true << 800.0 << 120.0 << 155.0;
-        QTest::newRow("match, above S3") << true << 800.0 << 400.0 << 345.0;
+        QTest::newRow("match, above S3") << true << 800.0 << 400.0 << 315.0;
         QTest::newRow("match, low body: S3 capped at 95 %") << true << 200.0 << 185.0 << 190.0;
     }
     void nearestSummaryRest() {

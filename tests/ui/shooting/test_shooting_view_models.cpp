@@ -488,7 +488,7 @@ private Q_SLOTS:
         QCOMPARE(list.matchDecimalSumText(), QStringLiteral("35.6"));
         QCOMPARE(list.matchIntegerSumText(), QStringLiteral("34"));
         QCOMPARE(ShotListModel::summaryRests(list.isMatch(), 0, 800),
-                 (SummaryRestsValue{56.0, 56.0, 155.0, 345.0}));
+                 (SummaryRestsValue{56.0, 56.0, 155.0, 315.0}));
 
         const ScrollTargetValue scroll = list.scrollTarget(456, 0, 56, 0, 5000);
         QVERIFY(scroll.valid);
@@ -710,7 +710,7 @@ private Q_SLOTS:
         list.setSessionState(before);
         QVERIFY(!list.isMatch());
         QCOMPARE(ShotListModel::summaryRests(list.isMatch(), 0, 800),
-                 (SummaryRestsValue{0.0, 56.0, 155.0, 345.0}));
+                 (SummaryRestsValue{0.0, 56.0, 155.0, 315.0}));
         RowSignals spies(list);
         QSignalSpy summary(&list, &ShotListModel::summaryChanged);
 
