@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "targets/target_face_painter.h"
@@ -155,7 +156,16 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
             paintLook(face, m_key->look, ShotsBetween(shots, 0, 0), std::nullopt, FacePart::whole);
             ++m_faceBuilds;
         }
-        m_image = m_face.copy();
+        if (m_image.size() == m_face.size() && m_image.format() == m_face.format() &&
+            m_image.bytesPerLine() == m_face.bytesPerLine()) {
+            // Into the pixels the image has: a fresh copy of a face-sized image costs the
+            // system's zeroed pages as well as the copy.
+            std::memcpy(m_image.bits(), m_face.constBits(),
+                        static_cast<std::size_t>(m_face.sizeInBytes()));
+            m_image.setDevicePixelRatio(m_face.devicePixelRatio());
+        } else {
+            m_image = m_face.copy();
+        }
         m_holes = 0;
         m_painted.clear();
         ++m_builds;
