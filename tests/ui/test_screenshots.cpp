@@ -26,6 +26,10 @@ using uitest::Rig;
 
 namespace {
 
+// How long a scene waits for work done off the window's thread (reading the journal folder): a
+// sanitizer build on a busy machine takes far longer than the usual five seconds.
+constexpr int kSlowWork = 30000;
+
 QString screenshotFolder() {
     const QString named = qEnvironmentVariable("TAVIK_SCREENSHOT_DIR");
     const QString folder =
@@ -285,8 +289,9 @@ private Q_SLOTS:
         rig.settleSheets();
         rig.click(rig.item(QStringLiteral("resultsRow")));
         rig.settleSheets();
-        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow2")));
-        QTRY_VERIFY(!rig.item(QStringLiteral("busyLine"))->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("recordedSessionRow2")), kSlowWork);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !rig.item(QStringLiteral("busyLine"))->property("running").toBool(), kSlowWork);
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         rig.nextFrame();
@@ -328,14 +333,15 @@ private Q_SLOTS:
         rig.click(rig.item(QStringLiteral("resultsRow")));
         rig.settleSheets();
         // Newest first: the session of the 9th is the third row.
-        QTRY_VERIFY(rig.item(QStringLiteral("recordedSessionRow2")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("recordedSessionRow2")), kSlowWork);
         rig.click(rig.item(QStringLiteral("recordedSessionRow2")));
-        QTRY_VERIFY(rig.item(QStringLiteral("progressButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("progressButton")), kSlowWork);
         rig.settleSheets();
         rig.click(rig.item(QStringLiteral("progressButton")));
-        QTRY_VERIFY(rig.item(QStringLiteral("progressPlot")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item(QStringLiteral("progressPlot")), kSlowWork);
         rig.settleSheets();
-        QTRY_VERIFY(!rig.item(QStringLiteral("busyLine"))->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !rig.item(QStringLiteral("busyLine"))->property("running").toBool(), kSlowWork);
         QTRY_VERIFY(!rig.app().theme()->isChanging());
         QTest::mouseMove(rig.window(), QPoint(-1, -1));
         rig.nextFrame();
