@@ -94,10 +94,11 @@ double positionOf(const Json& line, std::string_view key) {
                            : readJsonNumber(value, key, -kMaxPositionMm, kMaxPositionMm);
 }
 
-// Lines written before the program kept the arrival have no such member: unknown, as null.
+// A shot whose arrival is unknown has no such member, as in the lines written before the
+// program kept the arrival: those lines stay as the program writes them today.
 std::int64_t arrivalOf(const Json& line) {
     const auto found = line.find("arrivedAt");
-    if (found == line.end() || found->is_null()) {
+    if (found == line.end()) {
         return 0;
     }
     return readJsonInteger<std::int64_t>(*found, "arrivedAt", 1, kLatestTime);
@@ -128,19 +129,23 @@ Json toJson(const JournalEvent& event) {
             },
             [](const JournalShot& e) {
                 const Shot& s = e.shot;
-                return Json{{"type", "shot"},
-                            {"series", e.seriesIndex},
-                            {"match", e.matchSeries},
-                            {"number", s.number},
-                            {"time", s.time},
-                            // Unknown (0) is written as null: it reads back as unknown.
-                            {"arrivedAt", s.arrivalKnown() ? Json(s.arrivedAt) : Json(nullptr)},
-                            {"x", number(s.x)},
-                            {"y", number(s.y)},
-                            {"score", number(s.score)},
-                            {"innerTen", s.innerTen},
-                            {"direction", text(directionName(s.direction))},
-                            {"caliber", number(s.caliber)}};
+                Json line{{"type", "shot"},
+                          {"series", e.seriesIndex},
+                          {"match", e.matchSeries},
+                          {"number", s.number},
+                          {"time", s.time}};
+                // An unknown arrival (0) is left out: the line is then the one the program wrote
+                // before it kept arrivals.
+                if (s.arrivalKnown()) {
+                    line["arrivedAt"] = s.arrivedAt;
+                }
+                line["x"] = number(s.x);
+                line["y"] = number(s.y);
+                line["score"] = number(s.score);
+                line["innerTen"] = s.innerTen;
+                line["direction"] = text(directionName(s.direction));
+                line["caliber"] = number(s.caliber);
+                return line;
             },
             [](const JournalMatchStart& e) {
                 return Json{{"type", "match"}, {"at", e.at}, {"series", e.seriesIndex}};

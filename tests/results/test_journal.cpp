@@ -189,6 +189,7 @@ private Q_SLOTS:
         };
         QTest::newRow("arrival a string") << arrival(R"("noon")");
         QTest::newRow("arrival 0") << arrival("0");
+        QTest::newRow("arrival null") << arrival("null");
         QTest::newRow("arrival beyond the year 9999") << arrival("253402300800000");
         QTest::newRow("not an object") << QByteArray("[1,2,3]");
         QTest::newRow("start time a string")
@@ -208,7 +209,8 @@ private Q_SLOTS:
     }
 
     // A shot line written before the program kept the arrival has no "arrivedAt": it reads and
-    // verifies as before, its arrival unknown; a line written now says null for an unknown one.
+    // verifies as before, its arrival unknown; a line written now for an unknown arrival is
+    // that same line.
     void shotLinesWithoutArrivalReadAsBefore() {
         std::string text;
         std::string hash;
@@ -225,7 +227,7 @@ private Q_SLOTS:
         const Shot unknown{0.5, 0.5, 6, 10.1, 3, false, ShotDirection::downRight, 4.5};
         const std::string unknownLine =
             journalLine(JournalShot{0, false, unknown}, chained.toStdString(), hash);
-        QVERIFY(unknownLine.find(R"("arrivedAt":null)") != std::string::npos);
+        QVERIFY(unknownLine.find("arrivedAt") == std::string::npos);
         text += unknownLine;
 
         const JournalEvents read = parseJournal(text);
