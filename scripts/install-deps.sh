@@ -13,6 +13,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qcoro-qt6-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
+  libqrencode-dev
   libgl-dev libxkbcommon-dev
   fonts-lato
   iproute2 avahi-daemon avahi-utils dbus

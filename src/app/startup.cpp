@@ -36,6 +36,12 @@
 #include "settings/theme_store.h"
 #include "targets/catalogue.h"
 
+// The live-view server is its own piece of the program; a build without it offers no live view.
+#if __has_include("liveview/live_view_server.h")
+#include "liveview/live_view_server.h"
+#define TAVIK_LIVE_VIEW_SERVER 1
+#endif
+
 namespace tavik {
 
 namespace {
@@ -170,6 +176,14 @@ QCoro::Task<std::optional<SessionContinuation>> findContinuation(
 
 }  // namespace
 
+LiveViewServerFactory programLiveViewServer() {
+#ifdef TAVIK_LIVE_VIEW_SERVER
+    return [] { return std::make_unique<LiveViewServerEndpoint<LiveViewServer>>(); };
+#else
+    return {};
+#endif
+}
+
 StartupOptions quietStartupOptions(const QString& preferencesFile) {
     StartupOptions options;
     options.preferencesFile = preferencesFile;
@@ -265,6 +279,11 @@ QCoro::Task<void> startUp(ServiceRegistry& registry, StartupOptions options) {
     registry.registerLazySingleton<DeviceListHolder>([&registry] {
         return std::make_shared<DeviceListHolder>(registry.get<DiscoveryAggregator>());
     });
+
+    if (options.liveViewServer) {
+        registry.registerSingleton<LiveViewServers>(
+            std::make_shared<LiveViewServers>(LiveViewServers{options.liveViewServer}));
+    }
 
     // The last device: whatever goes wrong, start-up goes on without a current device. The
     // look-up it starts may still wait for the device after start-up has finished.

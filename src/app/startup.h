@@ -15,8 +15,13 @@
 #include "discovery/mdns_browser.h"
 #include "discovery/search_answer.h"
 #include "discovery/search_socket_set.h"
+#include "liveview/live_view_sink.h"
 
 namespace tavik {
+
+// The program's live-view server, made when the settings switch the live view on; empty in a
+// build without one.
+[[nodiscard]] LiveViewServerFactory programLiveViewServer();
 
 // Where start-up finds what it loads and where discovery may send; the defaults are the
 // program's own. Tests point discovery at loopback or at interfaces of their own namespaces.
@@ -36,6 +41,8 @@ struct StartupOptions {
     // Where the session journal goes: empty for the platform's application-data folder, none
     // for no journal.
     std::optional<QString> journalFolder = QString();
+    // Makes the live view's server; empty: the settings offer no live view.
+    LiveViewServerFactory liveViewServer = programLiveViewServer();
 };
 
 // Start-up that sends nothing on any network (no interface to search or browse on, the search

@@ -22,4 +22,9 @@ inline const QString windowGeometry = QStringLiteral("windowGeometry");
 // JSON text of the sights' click values, one per target face (sight_clicks).
 inline const QString sightClickValues = QStringLiteral("sightClickValues");
 
+// Whether the live view serves the lane to browsers, "true" or "false" (LiveViewService).
+inline const QString liveViewEnabled = QStringLiteral("liveView/enabled");
+// The port the live view listens on, decimal (LiveViewService).
+inline const QString liveViewPort = QStringLiteral("liveView/port");
+
 }  // namespace tavik::PreferenceKeys

@@ -10,17 +10,18 @@ namespace {
 struct DirectionInfo {
     const char* name;
     const char* icon;
+    char16_t arrow;
 };
 constexpr std::array<DirectionInfo, kShotDirectionCount> kDirections{{
-    {"center", "center"},
-    {"up", "up"},
-    {"upRight", "up-right"},
-    {"right", "right"},
-    {"downRight", "down-right"},
-    {"down", "down"},
-    {"downLeft", "down-left"},
-    {"left", "left"},
-    {"upLeft", "up-left"},
+    {"center", "center", 0},
+    {"up", "up", u'\u2191'},
+    {"upRight", "up-right", u'\u2197'},
+    {"right", "right", u'\u2192'},
+    {"downRight", "down-right", u'\u2198'},
+    {"down", "down", u'\u2193'},
+    {"downLeft", "down-left", u'\u2199'},
+    {"left", "left", u'\u2190'},
+    {"upLeft", "up-left", u'\u2196'},
 }};
 }  // namespace
 
@@ -32,6 +33,11 @@ QString directionText(ShotDirection direction) {
 QString iconPath(ShotDirection direction) {
     return QStringLiteral("assets/icons/direction/") +
            QLatin1String(kDirections[static_cast<int>(direction)].icon) + QStringLiteral(".svg");
+}
+
+QString directionArrow(ShotDirection direction) {
+    const char16_t arrow = kDirections[static_cast<int>(direction)].arrow;
+    return arrow == 0 ? QString() : QString(QChar(arrow));
 }
 
 bool nearlyEqual(double a, double b) {

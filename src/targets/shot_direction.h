@@ -14,6 +14,8 @@ inline constexpr int kShotDirectionCount = 9;
 [[nodiscard]] QString directionText(ShotDirection direction);
 // "assets/icons/direction/….svg" of the direction.
 [[nodiscard]] QString iconPath(ShotDirection direction);
+// The arrow the direction's icon draws ("↗" for upRight), as text; empty for center.
+[[nodiscard]] QString directionArrow(ShotDirection direction);
 
 // True when |a − b| < 1e-10 (false for a NaN difference).
 [[nodiscard]] bool nearlyEqual(double a, double b);

@@ -6,6 +6,7 @@
 
 #include "core/app_diagnostics.h"
 #include "devices/create_device.h"
+#include "liveview/live_view_service.h"
 #include "results/journal_service.h"
 #include "results/recorded_sessions.h"
 #include "results/sight_clicks.h"
@@ -46,6 +47,10 @@ AppModel::AppModel(ServiceRegistry& registry, AppTexts& texts, Services services
       m_theme(std::make_unique<ThemeModel>()),
       m_notifications(std::make_unique<NotificationModel>()) {
     m_theme->follow(provideSettingsHolder(registry));
+    if (registry.isRegistered<LiveViewServers>()) {
+        m_liveView = std::make_unique<LiveViewService>(registry, texts,
+                                                       registry.get<LiveViewServers>().make);
+    }
     connect(&m_texts, &AppTexts::languageChanged, this, &AppModel::localeChanged);
     connect(&m_texts, &AppTexts::languageChanged, this, &AppModel::journalHealthChanged);
     if (registry.isRegistered<JournalService>()) {
@@ -103,7 +108,7 @@ SideBarModel* AppModel::sideBar() {
 
 SettingsScreenModel* AppModel::settings() {
     if (!m_settings) {
-        m_settings = std::make_unique<SettingsScreenModel>(m_registry, m_texts);
+        m_settings = std::make_unique<SettingsScreenModel>(m_registry, m_texts, m_liveView.get());
         QJSEngine::setObjectOwnership(m_settings.get(), QJSEngine::CppOwnership);
     }
     return m_settings.get();
@@ -140,6 +145,10 @@ void AppModel::attachShootingPage() {
     m_feed->follow(connection);
     m_feed->follow(session);
     Q_EMIT shootingAttached();
+    // The live view left on in the last run serves again, once the screens have their holders.
+    if (m_liveView) {
+        m_liveView->restore();
+    }
     // The session a crash interrupted goes on now, as the holder's first session.
     if (m_registry.isRegistered<JournalService>()) {
         if (const auto& continued = m_registry.get<JournalService>().continuation) {

@@ -20,6 +20,7 @@ namespace tavik {
 class AppTexts;
 class DeviceSearchModel;
 class DeviceSheetModel;
+class LiveViewService;
 class RecordedSessionsModel;
 class NotificationModel;
 class SettingsScreenModel;
@@ -125,6 +126,8 @@ private:
     std::unique_ptr<ThemeModel> m_theme;
     std::unique_ptr<NotificationModel> m_notifications;
     std::unique_ptr<SideBarModel> m_sideBar;
+    // Before the settings, which show it: none where the program has no live-view server.
+    std::unique_ptr<LiveViewService> m_liveView;
     std::unique_ptr<SettingsScreenModel> m_settings;
     std::unique_ptr<ShootingPageModel> m_shooting;
     std::unique_ptr<ShotListModel> m_shotList;

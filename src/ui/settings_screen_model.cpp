@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/app_diagnostics.h"
+#include "liveview/live_view_service.h"
 #include "settings/app_texts.h"
 #include "settings/display_settings_holder.h"
 #include "settings/settings_holder.h"
@@ -22,10 +23,11 @@ constexpr std::array kShotDisplayModes{ShotDisplayMode::singleShot, ShotDisplayM
 }  // namespace
 
 SettingsScreenModel::SettingsScreenModel(ServiceRegistry& registry, AppTexts& texts,
-                                         QObject* parent)
+                                         LiveViewService* liveView, QObject* parent)
     : QObject(parent),
       m_registry(registry),
       m_texts(texts),
+      m_liveView(liveView),
       m_version(registry.get<AppDiagnostics>().versionText()) {
     m_settings = provideSettingsHolder(registry).watch([this](const SettingsState& state) {
         m_theme = state.theme.type;
@@ -37,6 +39,64 @@ SettingsScreenModel::SettingsScreenModel(ServiceRegistry& registry, AppTexts& te
             Q_EMIT changed();
         });
     connect(&m_texts, &AppTexts::languageChanged, this, &SettingsScreenModel::changed);
+    if (m_liveView) {
+        connect(m_liveView, &LiveViewService::changed, this, [this] {
+            m_portMessage.clear();
+            Q_EMIT liveViewChanged();
+        });
+        connect(&m_texts, &AppTexts::languageChanged, this, &SettingsScreenModel::liveViewChanged);
+    }
+}
+
+bool SettingsScreenModel::liveViewOn() const {
+    return m_liveView && m_liveView->isOn();
+}
+
+QString SettingsScreenModel::liveViewPort() const {
+    return m_liveView ? QString::number(m_liveView->port()) : QString();
+}
+
+QString SettingsScreenModel::liveViewAddress() const {
+    return m_liveView ? m_liveView->address() : QString();
+}
+
+QString SettingsScreenModel::liveViewMessage() const {
+    if (!m_portMessage.isEmpty()) {
+        return m_portMessage;
+    }
+    if (!m_liveView || m_liveView->failure().isEmpty()) {
+        return {};
+    }
+    return tr("The live view could not start: %1").arg(m_liveView->failure());
+}
+
+void SettingsScreenModel::toggleLiveView() {
+    if (!m_liveView) {
+        return;
+    }
+    if (m_liveView->isOn()) {
+        m_liveView->switchOff();
+    } else {
+        m_liveView->switchOn();
+    }
+}
+
+void SettingsScreenModel::chooseLiveViewPort(const QString& text) {
+    if (!m_liveView) {
+        return;
+    }
+    const std::optional<quint16> port = parsePort(text);
+    if (!port) {
+        m_portMessage = tr("A port is a whole number from 1 to 65535.");
+        Q_EMIT liveViewChanged();
+        return;
+    }
+    m_portMessage.clear();
+    if (*port == m_liveView->port()) {
+        Q_EMIT liveViewChanged();
+        return;
+    }
+    m_liveView->setPort(*port);
 }
 
 QString SettingsScreenModel::languageName() const {

@@ -1,7 +1,7 @@
 import QtQuick
 import Tavik.Ui
 
-// Language, theme, shot display and version. Each choice goes to its holder at once.
+// Language, theme, shot display, the live view and version. Each choice goes to its holder at once.
 FocusScope {
     id: settings
     objectName: "settingsSheet"
@@ -97,6 +97,78 @@ FocusScope {
                 title: qsTr("Recorded Sessions")
                 value: ""
                 onActivated: settings.sheet.host.open(recordedSessionsSheet, {}, {})
+            }
+
+            SectionCaption {
+                visible: settings.model.liveViewAvailable
+                text: qsTr("Live View")
+            }
+
+            SwitchRow {
+                objectName: "liveViewRow"
+                visible: settings.model.liveViewAvailable
+                title: qsTr("Show this lane in browsers")
+                checked: settings.model.liveViewOn
+                onToggled: settings.model.toggleLiveView()
+            }
+
+            Column {
+                id: liveView
+                visible: settings.model.liveViewAvailable
+                x: 20
+                width: column.width - 40
+                spacing: 8
+                bottomPadding: 8
+
+                ClickValueField {
+                    id: portField
+                    objectName: "liveViewPort"
+                    width: 160
+                    label: qsTr("Port")
+                    text: settings.model.liveViewPort
+                    onAccepted: {
+                        settings.model.chooseLiveViewPort(text)
+                        if (settings.model.liveViewMessage === "")
+                            text = Qt.binding(function () { return settings.model.liveViewPort })
+                    }
+                }
+                PlainText {
+                    objectName: "liveViewMessage"
+                    visible: text !== ""
+                    width: parent.width
+                    text: settings.model.liveViewMessage
+                    wrapMode: Text.Wrap
+                    color: App.theme.error
+                    font: App.theme.baseFont
+                }
+                PlainText {
+                    visible: settings.model.liveViewOn
+                    width: parent.width
+                    text: qsTr("Open this address in a browser on the range network, or scan the code:")
+                    wrapMode: Text.Wrap
+                    color: App.theme.textSecondary
+                    font: App.theme.baseFont
+                }
+                TextEdit {
+                    objectName: "liveViewAddress"
+                    visible: settings.model.liveViewOn
+                    width: parent.width
+                    text: settings.model.liveViewAddress
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    color: App.theme.textPrimary
+                    selectionColor: App.theme.accent
+                    font: App.theme.baseFont
+                }
+                QrCodeItem {
+                    objectName: "liveViewQr"
+                    visible: settings.model.liveViewOn
+                    width: 200
+                    height: 200
+                    text: settings.model.liveViewAddress
+                }
             }
 
             SectionCaption { text: qsTr("About") }

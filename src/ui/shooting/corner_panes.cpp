@@ -11,30 +11,19 @@ constexpr int kScoreModes = 2;
 constexpr int kSeriesSumModes = 4;
 constexpr int kMatchSumModes = 2;
 
-QString decimalSumText(const std::optional<ScoreTotals>& totals) {
-    return totals ? oneDecimalText(totals->decimalSum) : QString();
-}
-
-QString integerSumText(const std::optional<ScoreTotals>& totals) {
-    return totals ? wholeText(totals->integerSum) : QString();
-}
-
 PaneMode scoreMode(ScoreCornerPaneMode mode, const Session& session, const AppTexts& texts) {
     QString text;
     if (session.currentShot) {
-        const double score = session.currentShot->score;
-        text =
-            mode == ScoreCornerPaneMode::decimal ? oneDecimalText(score) : integerScoreText(score);
+        text = paneScoreText(session.currentShot->score, mode);
     }
     return {texts.scorePaneCaption(), {{true, text}}};
 }
 
 PaneMode seriesSumMode(SeriesSumCornerPaneMode mode, const Session& session,
                        std::size_t shownSeries, const AppTexts& texts) {
-    const bool decimal = mode == SeriesSumCornerPaneMode::serieDecimal ||
-                         mode == SeriesSumCornerPaneMode::allSeriesDecimal;
+    const bool decimal = isDecimal(mode);
     const auto sumText = [decimal](const Series& series) {
-        return decimal ? decimalSumText(series.totals) : integerSumText(series.totals);
+        return paneSumText(series.totals, decimal);
     };
     PaneMode result{texts.seriesSumPaneCaption(mode), {}};
     if (mode == SeriesSumCornerPaneMode::serieDecimal ||
@@ -54,9 +43,7 @@ PaneMode seriesSumMode(SeriesSumCornerPaneMode mode, const Session& session,
 PaneMode matchSumMode(MatchSumCornerPaneMode mode, const Session& session, const AppTexts& texts) {
     const std::optional<ScoreTotals> totals =
         session.matchSeries ? session.matchSeries->totals : std::nullopt;
-    const QString text = mode == MatchSumCornerPaneMode::matchDecimal ? decimalSumText(totals)
-                                                                      : integerSumText(totals);
-    return {texts.matchSumPaneCaption(), {{true, text}}};
+    return {texts.matchSumPaneCaption(), {{true, paneSumText(totals, isDecimal(mode))}}};
 }
 
 // The index taken into [0, count): negative indexes wrap too.
@@ -65,6 +52,26 @@ int wrapped(int index, int count) {
 }
 
 }  // namespace
+
+QString paneScoreText(double score, ScoreCornerPaneMode mode) {
+    return mode == ScoreCornerPaneMode::decimal ? oneDecimalText(score) : integerScoreText(score);
+}
+
+QString paneSumText(const std::optional<ScoreTotals>& totals, bool decimal) {
+    if (!totals) {
+        return {};
+    }
+    return decimal ? oneDecimalText(totals->decimalSum) : wholeText(totals->integerSum);
+}
+
+bool isDecimal(SeriesSumCornerPaneMode mode) {
+    return mode == SeriesSumCornerPaneMode::serieDecimal ||
+           mode == SeriesSumCornerPaneMode::allSeriesDecimal;
+}
+
+bool isDecimal(MatchSumCornerPaneMode mode) {
+    return mode == MatchSumCornerPaneMode::matchDecimal;
+}
 
 int paneModeCount(CornerPane pane) {
     switch (pane) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "session/session_types.h"
@@ -51,6 +52,13 @@ struct PaneMode {
 // the score reads as empty text too.
 [[nodiscard]] PaneMode paneMode(CornerPane pane, int modeIndex, const Session& session,
                                 std::size_t shownSeries, const AppTexts& texts);
+// How the panes write numbers, for everything that shows them as the window does: a shot's
+// score in the score pane's mode, and totals decimal or whole (empty text without totals).
+[[nodiscard]] QString paneScoreText(double score, ScoreCornerPaneMode mode);
+[[nodiscard]] QString paneSumText(const std::optional<ScoreTotals>& totals, bool decimal);
+[[nodiscard]] bool isDecimal(SeriesSumCornerPaneMode mode);
+[[nodiscard]] bool isDecimal(MatchSumCornerPaneMode mode);
+
 // All modes of the pane, in order.
 [[nodiscard]] std::vector<PaneMode> paneModes(CornerPane pane, const Session& session,
                                               std::size_t shownSeries, const AppTexts& texts);

@@ -1,0 +1,206 @@
+#include "liveview/live_view_messages.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "core/overloaded.h"
+#include "liveview/face_svg.h"
+#include "session/session_rules.h"
+#include "targets/catalogue.h"
+#include "ui/devices/device_rules.h"
+#include "ui/shooting/corner_panes.h"
+#include "ui/shooting/shooting_page_rules.h"
+#include "ui/shooting/shooting_texts.h"
+#include "ui/shooting/shot_list_rules.h"
+
+namespace tavik {
+
+namespace {
+
+using nlohmann::json;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("LiveViewTexts", text);
+}
+
+// The page's own captions, in the current interface language.
+json pageTexts() {
+    return {
+        {"title", utf8(tr("Live view"))},
+        {"lane", utf8(tr("Lane"))},
+        {"shooter", utf8(tr("Shooter"))},
+        {"face", utf8(tr("Target"))},
+        {"series", utf8(tr("Series"))},
+        {"match", utf8(tr("Match"))},
+        {"sighting", utf8(tr("Sighting"))},
+        {"total", utf8(tr("Total"))},
+        {"shot", utf8(tr("Shot"))},
+        {"noShots", utf8(tr("No shots yet"))},
+        {"reconnecting", utf8(tr("Reconnecting…"))},
+        {"noSession", utf8(tr("No target chosen"))},
+    };
+}
+
+// A coordinate, or null when the target reported none.
+json coordinate(double mm) {
+    return std::isfinite(mm) ? json(mm) : json(nullptr);
+}
+
+json shotJson(const Shot& shot, const DisplaySettings& display) {
+    const bool positioned = std::isfinite(shot.x) && std::isfinite(shot.y);
+    return {
+        {"n", shot.number},
+        {"x", positioned ? coordinate(shot.x) : json(nullptr)},
+        {"y", positioned ? coordinate(shot.y) : json(nullptr)},
+        {"score", std::isfinite(shot.score)
+                      ? utf8(paneScoreText(shot.score, display.scoreCornerPaneMode))
+                      : std::string()},
+        {"inner", shot.innerTen},
+        {"dir", utf8(directionArrow(shot.direction))},
+        {"caliberMm", std::isfinite(shot.caliber) ? json(shot.caliber) : json(nullptr)},
+    };
+}
+
+json faceJson(const TargetDefinition& face, const LiveViewInput& input) {
+    return {
+        {"name", utf8(displayName(face, input.language))},
+        {"svg",
+         utf8(QStringLiteral("/face.svg?t=%1&v=%2").arg(input.token).arg(input.faceVersion))},
+        {"extentMm", faceExtentMm(face)},
+        {"caliberMm", toMillimetres(face.defaultCaliber)},
+    };
+}
+
+// The session parts of the snapshot: face, series in focus, newest, current and match total.
+void addSession(json& snapshot, const SessionState& state, const LiveViewInput& input) {
+    const Session& session = state.session;
+    const std::optional<std::size_t> shown = shownSeriesIndex(session);
+    const TargetRef face = shown ? shownTarget(session, *shown) : session.target;
+    snapshot["face"] = face ? faceJson(*face, input) : json(nullptr);
+    snapshot["matchTotal"] =
+        utf8(paneSumText(matchTotals(session), isDecimal(input.display.matchSumCornerPaneMode)));
+    if (!shown) {
+        snapshot["series"] = nullptr;
+        snapshot["newest"] = nullptr;
+        snapshot["current"] = nullptr;
+        return;
+    }
+    const Series& series = session.series[*shown];
+    json shots = json::array();
+    for (const Shot& shot : series.shots) {
+        shots.push_back(shotJson(shot, input.display));
+    }
+    snapshot["series"] = {
+        {"title", utf8(shooting_texts::seriesLabel(series))},
+        {"isMatch", series.isMatch},
+        {"total",
+         utf8(paneSumText(series.totals, isDecimal(input.display.seriesSumCornerPaneMode)))},
+        {"shots", std::move(shots)},
+    };
+    // The session's newest shot is marked only where it is: in the last series.
+    const bool holdsNewest = *shown + 1 == session.series.size() && !series.shots.empty();
+    snapshot["newest"] = holdsNewest ? json(series.shots.size() - 1) : json(nullptr);
+    snapshot["current"] =
+        session.currentShot ? shotJson(*session.currentShot, input.display) : json(nullptr);
+}
+
+// What the page shows after it took message into snapshot, as the page does.
+json applyShot(json snapshot, const json& message) {
+    json& series = snapshot["series"];
+    json& shots = series["shots"];
+    shots.push_back(message["shot"]);
+    snapshot["newest"] = shots.size() - 1;
+    snapshot["current"] = message["shot"];
+    series["total"] = message["seriesTotal"];
+    snapshot["matchTotal"] = message["matchTotal"];
+    return snapshot;
+}
+
+// The shot message for now's snapshot, when it could be one: the focus on the newest shot,
+// which is the last of the series in focus.
+std::optional<json> shotMessage(const json& snapshot) {
+    const json& series = snapshot["series"];
+    if (series.is_null() || series["shots"].empty() || snapshot["current"].is_null() ||
+        snapshot["newest"] != series["shots"].size() - 1 ||
+        snapshot["current"] != series["shots"].back()) {
+        return std::nullopt;
+    }
+    return json{{"type", "shot"},
+                {"shot", snapshot["current"]},
+                {"seriesTotal", series["total"]},
+                {"matchTotal", snapshot["matchTotal"]}};
+}
+
+}  // namespace
+
+LiveViewConnection liveViewConnection(const DeviceConnectionState& state) {
+    const QString text = connectionStatusText(state);
+    return std::visit(Overloaded{
+                          [&](const NoDevice&) {
+                              return LiveViewConnection{QStringLiteral("none"), text};
+                          },
+                          [&](const DeviceReady&) {
+                              return LiveViewConnection{QStringLiteral("connected"), text};
+                          },
+                          [&](const DeviceConnectedNotReady&) {
+                              return LiveViewConnection{QStringLiteral("connected"), text};
+                          },
+                          [&](const DeviceConnected&) {
+                              return LiveViewConnection{QStringLiteral("connecting"), text};
+                          },
+                          [&](const DeviceNotConnected&) {
+                              return LiveViewConnection{QStringLiteral("lost"), text};
+                          },
+                      },
+                      state);
+}
+
+json liveViewSnapshot(const LiveViewInput& input) {
+    const std::optional<TavikDeviceInfo> device = currentDeviceOf(input.connection);
+    const std::optional<std::int64_t> lane = laneNumberOf(device);
+    const LiveViewConnection connection = liveViewConnection(input.connection);
+    json snapshot = {
+        {"type", "snapshot"},
+        {"lang", utf8(input.language)},
+        {"texts", pageTexts()},
+        {"lane", lane ? utf8(shooting_texts::lane(*lane)) : std::string()},
+        {"shooter", std::string()},
+        {"connection", {{"state", utf8(connection.state)}, {"text", utf8(connection.text)}}},
+        {"face", nullptr},
+        {"series", nullptr},
+        {"newest", nullptr},
+        {"current", nullptr},
+        {"matchTotal", std::string()},
+    };
+    if (input.session) {
+        const Session& session = input.session->session;
+        snapshot["shooter"] = utf8(shooterLabel(session.shooterName, session.shooterNumber));
+        addSession(snapshot, *input.session, input);
+    }
+    return snapshot;
+}
+
+LiveViewUpdate liveViewUpdate(const LiveViewInput& before, const LiveViewInput& now) {
+    if (before == now) {
+        return {};
+    }
+    json oldPage = liveViewSnapshot(before);
+    json newPage = liveViewSnapshot(now);
+    if (oldPage == newPage) {
+        return {};
+    }
+    if (!oldPage["series"].is_null()) {
+        if (std::optional<json> shot = shotMessage(newPage)) {
+            if (applyShot(std::move(oldPage), *shot) == newPage) {
+                return {std::move(*shot)};
+            }
+        }
+    }
+    return {std::move(newPage)};
+}
+
+}  // namespace tavik
