@@ -179,6 +179,57 @@
     </message>
 </context>
 <context>
+    <name>LiveViewTexts</name>
+    <message>
+        <source>Live view</source>
+        <translation>Трансляция</translation>
+    </message>
+    <message>
+        <source>Lane</source>
+        <translation>Щит</translation>
+    </message>
+    <message>
+        <source>Shooter</source>
+        <translation>Стрелок</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Мишень</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Серия</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>Зачёт</translation>
+    </message>
+    <message>
+        <source>Sighting</source>
+        <translation>Пристрелка</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Сумма</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <translation>Выстрел</translation>
+    </message>
+    <message>
+        <source>No shots yet</source>
+        <translation>Выстрелов пока нет</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Переподключение…</translation>
+    </message>
+    <message>
+        <source>No target chosen</source>
+        <translation>Мишень не выбрана</translation>
+    </message>
+</context>
+<context>
     <name>LogExport</name>
     <message>
         <source>Saving to File...</source>
@@ -608,6 +659,22 @@
         <translation>Отображение</translation>
     </message>
     <message>
+        <source>Live View</source>
+        <translation>Трансляция</translation>
+    </message>
+    <message>
+        <source>Show this lane in browsers</source>
+        <translation>Показывать щит в браузерах</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Open this address in a browser on the range network, or scan the code:</source>
+        <translation>Откройте этот адрес в браузере в сети тира или отсканируйте код:</translation>
+    </message>
+    <message>
         <source>About</source>
         <translation>О программе</translation>
     </message>
@@ -795,6 +862,17 @@
     <message>
         <source>Results are not being saved: %1</source>
         <translation>Результаты не сохраняются: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tavik::SettingsScreenModel</name>
+    <message>
+        <source>The live view could not start: %1</source>
+        <translation>Трансляцию не удалось запустить: %1</translation>
+    </message>
+    <message>
+        <source>A port is a whole number from 1 to 65535.</source>
+        <translation>Порт — целое число от 1 до 65535.</translation>
     </message>
 </context>
 </TS>

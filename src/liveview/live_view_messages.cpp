@@ -23,25 +23,22 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("LiveViewTexts", text);
-}
-
-// The page's own captions, in the current interface language.
+// The page's own captions, in the current interface language (translation context
+// "LiveViewTexts").
 json pageTexts() {
     return {
-        {"title", utf8(tr("Live view"))},
-        {"lane", utf8(tr("Lane"))},
-        {"shooter", utf8(tr("Shooter"))},
-        {"face", utf8(tr("Target"))},
-        {"series", utf8(tr("Series"))},
-        {"match", utf8(tr("Match"))},
-        {"sighting", utf8(tr("Sighting"))},
-        {"total", utf8(tr("Total"))},
-        {"shot", utf8(tr("Shot"))},
-        {"noShots", utf8(tr("No shots yet"))},
-        {"reconnecting", utf8(tr("Reconnecting…"))},
-        {"noSession", utf8(tr("No target chosen"))},
+        {"title", utf8(QCoreApplication::translate("LiveViewTexts", "Live view"))},
+        {"lane", utf8(QCoreApplication::translate("LiveViewTexts", "Lane"))},
+        {"shooter", utf8(QCoreApplication::translate("LiveViewTexts", "Shooter"))},
+        {"face", utf8(QCoreApplication::translate("LiveViewTexts", "Target"))},
+        {"series", utf8(QCoreApplication::translate("LiveViewTexts", "Series"))},
+        {"match", utf8(QCoreApplication::translate("LiveViewTexts", "Match"))},
+        {"sighting", utf8(QCoreApplication::translate("LiveViewTexts", "Sighting"))},
+        {"total", utf8(QCoreApplication::translate("LiveViewTexts", "Total"))},
+        {"shot", utf8(QCoreApplication::translate("LiveViewTexts", "Shot"))},
+        {"noShots", utf8(QCoreApplication::translate("LiveViewTexts", "No shots yet"))},
+        {"reconnecting", utf8(QCoreApplication::translate("LiveViewTexts", "Reconnecting…"))},
+        {"noSession", utf8(QCoreApplication::translate("LiveViewTexts", "No target chosen"))},
     };
 }
 
