@@ -31,7 +31,6 @@ struct LiveViewInput {
 // "shot" message or a new "snapshot". The messages carry no "seq": the server numbers them.
 struct LiveViewUpdate {
     std::optional<nlohmann::json> message;
-    [[nodiscard]] bool isShot() const { return message && message->value("type", "") == "shot"; }
 };
 
 // The "snapshot" message: everything the page shows.

@@ -20,6 +20,7 @@
 #include "session/session_controller.h"
 #include "session/session_fixture.h"
 #include "session/session_holder.h"
+#include "settings/app_texts.h"
 #include "settings/preferences_fixture.h"
 #include "settings/preferences_store.h"
 #include "targets/catalogue.h"
@@ -326,6 +327,21 @@ private Q_SLOTS:
         QCOMPARE(server.snapshot["series"]["shots"].size(), std::size_t(4));
         QCOMPARE(server.snapshot["current"], server.sent.back()["shot"]);
         QCOMPARE(server.faces.size(), std::size_t(1));
+
+        // The language: the page's captions and the program's own titles switch with it.
+        AppTexts texts;
+        feed.follow(texts);
+        QCOMPARE(server.sent.size(), before + 4);
+        texts.setLocale(AppLocale::ru);
+        QCOMPARE(server.sent.size(), before + 5);
+        const json& page = server.sent.back();
+        QCOMPARE(page["type"], "snapshot");
+        QCOMPARE(page["lang"], "ru");
+        QCOMPARE(page["texts"]["noShots"], "Выстрелов пока нет");
+        QCOMPARE(page["series"]["title"], "Пристрелка");
+        QCOMPARE(server.snapshot, page);
+        QCOMPARE(server.languages.back(), QStringLiteral("ru"));
+        texts.setLocale(AppLocale::en);
     }
 
     // Same text, same picture; another text, another picture; whole modules with the margin.

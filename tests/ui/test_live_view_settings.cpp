@@ -18,12 +18,16 @@ namespace {
 // loopback and serves nothing), the live view's port set beforehand.
 class LiveViewWindow {
 public:
-    explicit LiveViewWindow(quint16 port)
+    explicit LiveViewWindow(quint16 port, bool wasOn = false)
         : rig(
               {1280, 1400},
-              [port](PreferencesStore& store) {
+              [port, wasOn](PreferencesStore& store) {
                   QCoro::waitFor(
                       store.setString(PreferenceKeys::liveViewPort, QString::number(port)));
+                  if (wasOn) {
+                      QCoro::waitFor(
+                          store.setString(PreferenceKeys::liveViewEnabled, QStringLiteral("true")));
+                  }
               },
               [](StartupOptions& options) {
                   options.liveViewServer = [] {
@@ -136,6 +140,15 @@ private Q_SLOTS:
         window.rig.click(window.row());
         QTRY_VERIFY(window.row()->property("checked").toBool());
         QCOMPARE(window.text("liveViewMessage"), QString());
+    }
+
+    // Left on at the end of the last run: on again when the window comes up.
+    void onAgainAfterARestart() {
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        LiveViewWindow window(port, true);
+        QTRY_VERIFY(window.row()->property("checked").toBool());
+        QVERIFY(window.text("liveViewAddress").contains(QStringLiteral(":%1/?t=").arg(port)));
     }
 };
 
