@@ -8,6 +8,7 @@
 #include "settings/preference_keys.h"
 #include "ui/qr_code_item.h"
 #include "ui_rig.h"
+#include "window_input.h"
 
 using namespace tavik;
 using uitest::Rig;
@@ -135,9 +136,14 @@ private Q_SLOTS:
         QVERIFY(!window.rig.item(QStringLiteral("liveViewAddress")));
         QVERIFY(window.stored(PreferenceKeys::liveViewEnabled) != QStringLiteral("true"));
 
-        // Once the port is free, the next tap starts it and the reason goes.
+        // Once the port is free, the next tap (a finger's) starts it and the reason goes.
         occupant.close();
-        window.rig.click(window.row());
+        window.rig.nextFrame();
+        const QPoint centre = uitest::centreOf(window.row());
+        QTest::touchEvent(window.rig.window(), uitest::touchScreen())
+            .press(0, centre, window.rig.window());
+        QTest::touchEvent(window.rig.window(), uitest::touchScreen())
+            .release(0, centre, window.rig.window());
         QTRY_VERIFY(window.row()->property("checked").toBool());
         QCOMPARE(window.text("liveViewMessage"), QString());
     }
