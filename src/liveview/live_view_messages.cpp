@@ -42,17 +42,12 @@ json pageTexts() {
     };
 }
 
-// A coordinate, or null when the target reported none.
-json coordinate(double mm) {
-    return std::isfinite(mm) ? json(mm) : json(nullptr);
-}
-
 json shotJson(const Shot& shot, const DisplaySettings& display) {
     const bool positioned = std::isfinite(shot.x) && std::isfinite(shot.y);
     return {
         {"n", shot.number},
-        {"x", positioned ? coordinate(shot.x) : json(nullptr)},
-        {"y", positioned ? coordinate(shot.y) : json(nullptr)},
+        {"x", positioned ? json(shot.x) : json(nullptr)},
+        {"y", positioned ? json(shot.y) : json(nullptr)},
         {"score", std::isfinite(shot.score)
                       ? utf8(paneScoreText(shot.score, display.scoreCornerPaneMode))
                       : std::string()},
