@@ -75,12 +75,12 @@ void LiveViewFeed::update(LiveViewInput next) {
         ++next.faceVersion;
         m_sink.setFaceSvg(faceSvg(*face));
     }
-    const LiveViewUpdate change = liveViewUpdate(m_input, next);
+    LiveViewUpdate change = liveViewUpdate(m_input, next);
     m_input = std::move(next);
     if (!change.message) {
         return;
     }
-    m_sink.setSnapshot(liveViewSnapshot(m_input));
+    m_sink.setSnapshot(std::move(change.snapshot));
     m_sink.broadcast(*change.message);
 }
 

@@ -188,11 +188,11 @@ LiveViewUpdate liveViewUpdate(const LiveViewInput& before, const LiveViewInput& 
     if (!oldPage["series"].is_null()) {
         if (std::optional<json> shot = shotMessage(newPage)) {
             if (applyShot(std::move(oldPage), *shot) == newPage) {
-                return {std::move(*shot)};
+                return {std::move(*shot), std::move(newPage)};
             }
         }
     }
-    return {std::move(newPage)};
+    return {newPage, newPage};
 }
 
 }  // namespace tavik

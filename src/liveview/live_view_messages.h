@@ -31,6 +31,9 @@ struct LiveViewInput {
 // "shot" message or a new "snapshot". The messages carry no "seq": the server numbers them.
 struct LiveViewUpdate {
     std::optional<nlohmann::json> message;
+    // With a message: the snapshot of the new input, which the server hands to pages that
+    // connect from now on.
+    nlohmann::json snapshot;
 };
 
 // The "snapshot" message: everything the page shows.

@@ -199,8 +199,9 @@ private Q_SLOTS:
         const json::json_pointer pointer(member.toStdString());
         QVERIFY2(message.contains(pointer), message.dump().c_str());
         QCOMPARE(QString::fromStdString(message[pointer].dump()), value);
+        QVERIFY(update.snapshot == liveViewSnapshot(now));
         if (type == QStringLiteral("snapshot")) {
-            QVERIFY(message == liveViewSnapshot(now));
+            QVERIFY(message == update.snapshot);
         }
     }
 
