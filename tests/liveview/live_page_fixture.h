@@ -122,6 +122,9 @@ public:
         }));
     }
 
+    // Every text message the viewers sent, in the order it came.
+    [[nodiscard]] const QStringList& receivedFromViewers() const { return m_received; }
+
     // Every viewer gets `snapshot` now, and every viewer that comes later gets it first.
     void sendSnapshot(QJsonObject snapshot) {
         snapshot[QStringLiteral("type")] = QStringLiteral("snapshot");
@@ -160,6 +163,8 @@ private:
                 socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
                 continue;
             }
+            QObject::connect(socket.get(), &QWebSocket::textMessageReceived, m_server.get(),
+                             [this](const QString& message) { m_received.append(message); });
             m_viewers.push_back({std::move(socket), 0});
             if (!m_snapshot.isEmpty()) {
                 send(m_viewers.back(), m_snapshot);
@@ -214,6 +219,7 @@ private:
     std::unique_ptr<QHttpServer> m_server;
     std::vector<Viewer> m_viewers;
     QJsonObject m_snapshot;
+    QStringList m_received;
 };
 
 }  // namespace liveviewtest

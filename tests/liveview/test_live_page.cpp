@@ -349,6 +349,17 @@ private Q_SLOTS:
         QCOMPARE(m_server->viewerCount(), 1);
     }
 
+    // The program closes a socket that sends nothing for 10 s: the page pings while open.
+    void pingsWhileOpen() {
+        m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 1"), QString(),
+                                            QStringLiteral("Series 1"), {}, QString(), QString()));
+        QVERIFY2(openAndWait(1), qPrintable(page().error()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->receivedFromViewers().isEmpty(),
+                                 HeadlessBrowser::kBudgetMs);
+        QCOMPARE(QJsonDocument::fromJson(m_server->receivedFromViewers().first().toUtf8()).object(),
+                 QJsonObject({{"type", "ping"}}));
+    }
+
     // A phone held upright: the face on top across the width, the score under it, the list
     // under that. A TV: the face left, the score and totals right, nothing beyond the screen.
     void layouts_data() {
