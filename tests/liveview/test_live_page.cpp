@@ -360,6 +360,46 @@ private Q_SLOTS:
                  QJsonObject({{"type", "ping"}}));
     }
 
+    // On a TV the list scrolls in its own box: a long sighting series keeps its newest shot
+    // in sight, unless the viewer scrolled up to read older ones.
+    void bigScreenListFollowsTheNewestShot() {
+        QJsonArray shots;
+        for (int n = 1; n <= 400; ++n) {
+            shots.append(shotJson(n, std::fmod(n * 0.37, 9.0) - 4.5, std::fmod(n * 0.73, 9.0) - 4.5,
+                                  QStringLiteral("9.7"), false, QStringLiteral("↗")));
+        }
+        m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 5"),
+                                            QStringLiteral("Eva"), QStringLiteral("Sighting"),
+                                            shots, QStringLiteral("3880.0"), QString()));
+        QVERIFY(page().setViewport(1920, 1080, 1));
+        QVERIFY2(openAndWait(1), qPrintable(page().error()));
+        const auto shoot = [this](int n) {
+            m_server->sendToViewers({{"type", "shot"},
+                                     {"shot", shotJson(n, 1.0, 1.0, QStringLiteral("10.1"))},
+                                     {"seriesTotal", "0"},
+                                     {"matchTotal", ""}});
+            return page().waitFor(
+                QStringLiteral("document.documentElement.dataset.seq === '%1'").arg(n - 399));
+        };
+        const QString newestInSight = QStringLiteral(R"((() => {
+            const list = document.getElementById('shots').getBoundingClientRect();
+            const row = document.querySelector('#shots > li.newest').getBoundingClientRect();
+            return list.height < 1000 && row.top >= list.top && row.bottom <= list.bottom + 1;
+        })())");
+        QVERIFY(page().waitFor(QStringLiteral("document.getElementById('face').naturalWidth > 0")));
+        QVERIFY(shoot(401));
+        QVERIFY2(page().waitFor(newestInSight), qPrintable(page().error()));
+
+        js(QStringLiteral("document.getElementById('shots').scrollTop = 0; true"));
+        // The scroll event has come once the page knows (its next frame).
+        js(
+            QStringLiteral("new Promise(done => requestAnimationFrame(() => "
+                           "requestAnimationFrame(done)))"));
+        QVERIFY(shoot(402));
+        QCOMPARE(js(QStringLiteral("document.getElementById('shots').scrollTop")).toDouble(-1),
+                 0.0);
+    }
+
     // A phone held upright: the face on top across the width, the score under it, the list
     // under that. A TV: the face left, the score and totals right, nothing beyond the screen.
     void layouts_data() {

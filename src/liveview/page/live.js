@@ -117,18 +117,34 @@
         view.noShots.hidden = !hasSeries || entries.length > 0;
     }
 
-    // Keeps the newest row in sight when the list scrolls by itself (the big screen's list)
-    // and was showing its end before the row came.
-    function followEnd(wasAtEnd) {
-        if (wasAtEnd) {
-            view.shots.scrollTop = view.shots.scrollHeight;
-        }
-    }
+    // Whether the list, where it scrolls by itself (the big screen's), keeps its end in sight:
+    // true until the viewer scrolls up from where the page put it, true again once they scroll
+    // back to the end. Rows that wrap anew (the face's picture came, the window was resized)
+    // do not count as scrolling up.
+    let followingEnd = true;
+    let pinnedTop = 0;
 
     function listAtEnd() {
         const list = view.shots;
         return list.scrollHeight - list.scrollTop - list.clientHeight < 4;
     }
+
+    function followEnd() {
+        if (followingEnd) {
+            view.shots.scrollTop = view.shots.scrollHeight;
+            pinnedTop = view.shots.scrollTop;
+        }
+    }
+
+    view.shots.addEventListener('scroll', () => {
+        if (listAtEnd()) {
+            followingEnd = true;
+        } else if (view.shots.scrollTop < pinnedTop - 4) {
+            followingEnd = false;
+        }
+        pinnedTop = Math.min(pinnedTop, view.shots.scrollTop);
+    }, { passive: true });
+    new ResizeObserver(followEnd).observe(view.shots);
 
     function showFace(face) {
         if (face && typeof face === 'object') {
@@ -210,7 +226,8 @@
         view.holes.replaceChildren(holes);
         const newestIndex = message.newest;
         markNewest(Number.isInteger(newestIndex) ? entries[newestIndex] : null);
-        view.shots.scrollTop = view.shots.scrollHeight;
+        followingEnd = true;
+        followEnd();
 
         showCurrent(message.current === undefined ? null : message.current);
         showTotals(hasSeries ? series.total : '', message.matchTotal);
@@ -224,7 +241,6 @@
         if (!hasSeries || !shot || typeof shot !== 'object') {
             return;
         }
-        const wasAtEnd = listAtEnd();
         const entry = makeEntry(shot);
         entries.push(entry);
         view.shots.appendChild(entry.row);
@@ -235,7 +251,7 @@
         showCurrent(shot);
         showTotals(message.seriesTotal, message.matchTotal);
         showNoShots();
-        followEnd(wasAtEnd);
+        followEnd();
     }
 
     function apply(data) {
