@@ -61,8 +61,10 @@ public:
         if (!m_profile.isValid()) {
             return fail(QStringLiteral("no temporary folder for chromium's profile"));
         }
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
+        // Chromium talks a lot on stderr (no D-Bus, no GPU here): kept in a file, and shown
+        // only when it did not start.
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_profile.filePath(QStringLiteral("chromium.log")));
         m_process.start(
             program,
             {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
@@ -90,8 +92,12 @@ public:
             return lines.size() >= 2 || m_process.state() == QProcess::NotRunning;
         });
         if (!listening || lines.size() < 2) {
-            return fail(QStringLiteral("chromium wrote no DevToolsActivePort (exit code %1)")
-                            .arg(m_process.exitCode()));
+            QFile log(m_profile.filePath(QStringLiteral("chromium.log")));
+            log.open(QIODevice::ReadOnly);
+            return fail(QStringLiteral("chromium wrote no DevToolsActivePort (exit code %1); "
+                                       "it said:\n%2")
+                            .arg(m_process.exitCode())
+                            .arg(QString::fromUtf8(log.readAll().right(4000))));
         }
 
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket,

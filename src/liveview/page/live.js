@@ -352,13 +352,20 @@
         // An error is always followed by a close, which does the rest.
     }
 
-    // The network is back: try at once rather than at the end of a long wait.
-    window.addEventListener('online', () => {
+    // The network is back, or the phone woke up: try at once rather than at the end of a long
+    // wait.
+    function retryNow() {
         if (socket === null && retryTimer) {
             window.clearTimeout(retryTimer);
             retryTimer = 0;
             retryMs = RETRY_FIRST_MS;
             connect();
+        }
+    }
+    window.addEventListener('online', retryNow);
+    document.addEventListener('visibilitychange', () => {
+        if (document.visibilityState === 'visible') {
+            retryNow();
         }
     });
 
