@@ -310,6 +310,11 @@ private Q_SLOTS:
         QCOMPARE(text("no-session"), "No target chosen");
         QCOMPARE(js(QStringLiteral("document.getElementById('face').hidden")).toBool(), true);
         QCOMPARE(text("current-score"), "");
+        // Nor empty boxes for totals that are not there.
+        QCOMPARE(
+            js(QStringLiteral("document.getElementById('series-total').getClientRects().length"))
+                .toInt(-1),
+            0);
     }
 
     void reconnectsWhenTheProgramComesBack() {

@@ -31,6 +31,7 @@
         seriesTitle: $('series-title'), seriesTotal: $('series-total'),
         matchLabel: $('match-label'), matchTotal: $('match-total'), shots: $('shots'),
         noShots: $('no-shots'), reconnecting: $('reconnecting'),
+        scores: document.querySelector('.scores'),
     };
 
     let texts = { ...ENGLISH };
@@ -203,6 +204,7 @@
 
         const series = message.series && typeof message.series === 'object' ? message.series : null;
         hasSeries = series !== null;
+        view.scores.hidden = !hasSeries;
         document.body.classList.toggle('sighting', hasSeries && series.isMatch !== true);
         setText(view.seriesTitle, hasSeries ? series.title : '');
 
