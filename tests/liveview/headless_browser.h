@@ -74,6 +74,7 @@ public:
              QStringLiteral("--disable-background-networking"),
              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
              QStringLiteral("--disable-extensions"), QStringLiteral("--disable-dev-shm-usage"),
+             QStringLiteral("--disable-breakpad"), QStringLiteral("--disable-crash-reporter"),
              QStringLiteral("--hide-scrollbars"),
              QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
              QStringLiteral("about:blank")});

@@ -195,6 +195,10 @@
 
         setText(view.lane, lane);
         setText(view.shooter, message.shooter);
+        // What each value is, for a screen reader and the pointer's tooltip.
+        view.lane.title = texts.lane;
+        view.shooter.title = texts.shooter;
+        view.faceName.title = texts.face;
         const connection = message.connection && typeof message.connection === 'object'
             ? message.connection : {};
         setText(view.connection, connection.text);
