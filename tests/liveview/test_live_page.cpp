@@ -395,14 +395,28 @@ private Q_SLOTS:
         QVERIFY(shoot(401));
         QVERIFY2(page().waitFor(newestInSight), qPrintable(page().error()));
 
-        js(QStringLiteral("document.getElementById('shots').scrollTop = 0; true"));
-        // The scroll event has come once the page knows (its next frame).
-        js(
-            QStringLiteral("new Promise(done => requestAnimationFrame(() => "
-                           "requestAnimationFrame(done)))"));
+        // The viewer scrolls up, back to the end and up a little again: each scroll is known
+        // to the page once its scroll event came (the next frame).
+        const auto scrollTo = [this](const QString& top) {
+            js(QStringLiteral("(() => { const list = document.getElementById('shots');"
+                              "list.scrollTop = %1; return true; })()")
+                   .arg(top));
+            js(
+                QStringLiteral("new Promise(done => requestAnimationFrame(() => "
+                               "requestAnimationFrame(done)))"));
+            return js(QStringLiteral("document.getElementById('shots').scrollTop")).toDouble(-1);
+        };
+        const QString top = QStringLiteral("document.getElementById('shots').scrollTop");
+        QCOMPARE(scrollTo(QStringLiteral("0")), 0.0);
         QVERIFY(shoot(402));
-        QCOMPARE(js(QStringLiteral("document.getElementById('shots').scrollTop")).toDouble(-1),
-                 0.0);
+        QCOMPARE(js(top).toDouble(-1), 0.0);
+        scrollTo(QStringLiteral("list.scrollHeight"));
+        const double upALittle = scrollTo(QStringLiteral("list.scrollTop - 100"));
+        QVERIFY(shoot(403));
+        QCOMPARE(js(top).toDouble(-1), upALittle);
+        scrollTo(QStringLiteral("list.scrollHeight"));
+        QVERIFY(shoot(404));
+        QVERIFY2(page().waitFor(newestInSight), qPrintable(page().error()));
     }
 
     // A phone held upright: the face on top across the width, the score under it, the list

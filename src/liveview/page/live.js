@@ -140,10 +140,10 @@
     view.shots.addEventListener('scroll', () => {
         if (listAtEnd()) {
             followingEnd = true;
+            pinnedTop = view.shots.scrollTop;
         } else if (view.shots.scrollTop < pinnedTop - 4) {
             followingEnd = false;
         }
-        pinnedTop = Math.min(pinnedTop, view.shots.scrollTop);
     }, { passive: true });
     new ResizeObserver(followEnd).observe(view.shots);
 
@@ -158,7 +158,6 @@
             if (view.face.getAttribute('src') !== source) {
                 view.face.setAttribute('src', source);
             }
-            setText(view.face, '');
             view.face.alt = text(face.name);
             view.face.hidden = false;
             view.holes.hidden = false;
