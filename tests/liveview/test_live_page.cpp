@@ -354,6 +354,35 @@ private Q_SLOTS:
         QCOMPARE(m_server->viewerCount(), 1);
     }
 
+    // The waits between tries grow 1 s, 2 s, 4 s … up to 10 s, and start at 1 s again once
+    // the program was back. The page's timer is made to fire at once here, and to note the
+    // wait it was asked for.
+    void retriesWithGrowingWaits() {
+        m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 6"), QString(),
+                                            QStringLiteral("Series 1"), {}, QString(), QString()));
+        QVERIFY2(openAndWait(1), qPrintable(page().error()));
+        js(
+            QStringLiteral("window.waits = []; const timer = window.setTimeout.bind(window);"
+                           "window.setTimeout = (retry, wait) => {"
+                           "  window.waits.push(wait); return timer(retry, 0); }; true"));
+        const QString firstWaits = QStringLiteral("window.waits.slice(0, 7).join(' ')");
+
+        m_server->stop();
+        QVERIFY2(page().waitFor(QStringLiteral("window.waits.length >= 7")),
+                 qPrintable(page().error()));
+        QCOMPARE(js(firstWaits).toString(), "1000 2000 4000 8000 10000 10000 10000");
+
+        js(QStringLiteral("delete document.documentElement.dataset.seq; true"));
+        QVERIFY(m_server->start());
+        QVERIFY2(page().waitFor(QStringLiteral("document.documentElement.dataset.seq === '1'")),
+                 qPrintable(page().error()));
+        js(QStringLiteral("window.waits = []; true"));
+        m_server->stop();
+        QVERIFY2(page().waitFor(QStringLiteral("window.waits.length >= 2")),
+                 qPrintable(page().error()));
+        QCOMPARE(js(firstWaits).toString().left(9), "1000 2000");
+    }
+
     // The program closes a socket that sends nothing for 10 s: the page pings while open.
     void pingsWhileOpen() {
         m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 1"), QString(),
