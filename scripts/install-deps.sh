@@ -20,6 +20,7 @@ PACKAGES=(
   qt6-qpa-plugins
   xvfb xauth
   poppler-utils
+  qt6-httpserver-dev qt6-websockets-dev chromium
   dpkg-dev file desktop-file-utils lintian appstream man-db
 )
 
