@@ -1,0 +1,2 @@
+"use strict";
+// The page's script: the live view's page replaces this placeholder.
