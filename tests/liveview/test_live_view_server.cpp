@@ -129,6 +129,7 @@ private Q_SLOTS:
     void refusesViewerOverLimit();
     void closesViewerOnLargeMessage();
     void closesSilentViewer();
+    void freesConnectionsOfClosedViewers();
     void dropsViewerThatDoesNotRead();
 };
 
@@ -298,6 +299,8 @@ void TestLiveViewServer::refusesBadRequests_data() {
         << "GET /" + t + " HTTP/1.1\r\nHost: a\r\nX-Filler: " + QByteArray(9000, 'x') + "\r\n\r\n"
         << 431;
     QTest::newRow("1 MiB request line") << get("/" + QByteArray(1024 * 1024, 'a') + t) << 414;
+    // Qt's parser closes the connection without an answer (status 0 here).
+    QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01 hello\r\n\r\n") << 0;
     QTest::newRow("1 MiB body") << "POST /" + t + " HTTP/1.1\r\nHost: a\r\nContent-Length: " +
                                        QByteArray::number(1024 * 1024) + "\r\n\r\n" +
                                        QByteArray(1024 * 1024, 'b')
@@ -314,8 +317,10 @@ void TestLiveViewServer::refusesBadRequests() {
     const Reply refused = exchange(server.port(), request);
     QCOMPARE(refused.status, status);
     QVERIFY(refused.closed);
-    QVERIFY(!refused.header("Content-Security-Policy").isEmpty());
-    QCOMPARE(refused.header("X-Content-Type-Options"), QByteArray("nosniff"));
+    if (status != 0) {
+        QVERIFY(!refused.header("Content-Security-Policy").isEmpty());
+        QCOMPARE(refused.header("X-Content-Type-Options"), QByteArray("nosniff"));
+    }
 
     const Reply good = exchange(server.port(), get("/?t=" + server.token().toLatin1()));
     QCOMPARE(good.status, 200);
@@ -478,11 +483,33 @@ void TestLiveViewServer::closesViewerOnLargeMessage() {
 void TestLiveViewServer::closesSilentViewer() {
     LiveViewServer server(limitsWith([](LiveViewLimits& l) { l.idleTimeout = 500ms; }));
     QVERIFY(!server.start(0));
+    Viewer pinging;
+    QVERIFY(pinging.open(server));
+    QTimer ping;
+    connect(&ping, &QTimer::timeout,
+            [&] { pinging.socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\"}")); });
+    ping.start(100);
     Viewer silent;
     QVERIFY(silent.open(server));
     QTRY_COMPARE_WITH_TIMEOUT(silent.socket.state(), QAbstractSocket::UnconnectedState, kWait);
     QCOMPARE(int(silent.socket.closeCode()), 4408);
-    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 1, kWait);
+    QCOMPARE(pinging.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestLiveViewServer::freesConnectionsOfClosedViewers() {
+    // A viewer's connection counts against the limit until it is gone, and no longer.
+    LiveViewServer server(limitsWith([](LiveViewLimits& l) { l.maxConnections = 2; }));
+    QVERIFY(!server.start(0));
+    for (int i = 0; i < 4; ++i) {
+        Viewer viewer;
+        QVERIFY(viewer.open(server));
+        QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 1, kWait);
+        viewer.socket.close();
+        QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 0, kWait);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(
+        exchange(server.port(), get("/?t=" + server.token().toLatin1())).status, 200, kWait);
 }
 
 void TestLiveViewServer::dropsViewerThatDoesNotRead() {
