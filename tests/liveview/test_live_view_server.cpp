@@ -121,7 +121,8 @@ private Q_SLOTS:
     void servesFiles();
     void refusesBadRequests_data();
     void refusesBadRequests();
-    void closesSlowHead();
+    void slowHead_data();
+    void slowHead();
     void refusesConnectionsOverLimit();
     void portInUse();
 
@@ -326,29 +327,42 @@ void TestLiveViewServer::refusesBadRequests() {
     QCOMPARE(good.status, 200);
 }
 
-void TestLiveViewServer::closesSlowHead() {
-    LiveViewServer server(limitsWith([](LiveViewLimits& l) { l.idleTimeout = 500ms; }));
+void TestLiveViewServer::slowHead_data() {
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<int>("status");
+    // A head in pieces is served once complete; one still coming at the deadline is not,
+    // although every byte arrived well within the idle time of the one before.
+    QTest::newRow("complete in time") << 60000 << 200;
+    QTest::newRow("past the deadline") << 300 << 408;
+}
+
+void TestLiveViewServer::slowHead() {
+    QFETCH(int, idleMs);
+    QFETCH(int, status);
+    LiveViewServer server(
+        limitsWith([&](LiveViewLimits& l) { l.idleTimeout = std::chrono::milliseconds(idleMs); }));
     QVERIFY(!server.start(0));
-    const QByteArray request =
-        get("/?t=" + server.token().toLatin1()) + QByteArray(100, ' ');  // never ends in time
+    const QByteArray request = get("/?t=" + server.token().toLatin1());
     QTcpSocket slow;
     QByteArray received;
     connect(&slow, &QTcpSocket::readyRead, [&] { received += slow.readAll(); });
     slow.connectToHost(QHostAddress::LocalHost, server.port());
     QVERIFY(slow.waitForConnected(kWait));
-    // Every byte keeps the connection busy, but the head's deadline still passes.
     qsizetype sent = 0;
     QTimer trickle;
     connect(&trickle, &QTimer::timeout, [&] {
-        if (sent < request.size() - 4 && slow.state() == QAbstractSocket::ConnectedState) {
+        if (sent < request.size() && slow.state() == QAbstractSocket::ConnectedState) {
             slow.write(request.mid(sent++, 1));
+            slow.flush();
         }
     });
-    trickle.start(50);
+    trickle.start(20);
     QTRY_VERIFY_WITH_TIMEOUT(slow.state() == QAbstractSocket::UnconnectedState, kWait);
-    QVERIFY(sent < request.size() - 4);
-    QCOMPARE(parseReply(received, true).status, 408);
-    QCOMPARE(exchange(server.port(), get("/?t=" + server.token().toLatin1())).status, 200);
+    QCOMPARE(parseReply(received, true).status, status);
+    if (status == 408) {
+        QVERIFY(sent < request.size());
+    }
+    QCOMPARE(exchange(server.port(), request).status, 200);
 }
 
 void TestLiveViewServer::refusesConnectionsOverLimit() {
