@@ -24,8 +24,8 @@ public:
     QTimer deadline;
     // The head is complete and Qt's server has the socket.
     bool handedOver = false;
-    // Bytes that arrived after the head was complete.
-    qint64 bytesAfterHead = 0;
+    // Bytes given to Qt's server to read since the hand-over.
+    qint64 bytesHandedOver = 0;
 
 private:
     std::shared_ptr<int> m_openCount;

@@ -148,7 +148,8 @@ void HeadWatchingTcpServer::incomingConnection(qintptr handle) {
             socket->deleteLater();
             return;
         }
-        qCInfo(lcLiveView).noquote()
+        // Debug only: a flood of connections would flood the log.
+        qCDebug(lcLiveView).noquote()
             << "Refusing a connection: all" << m_limits.maxConnections << "are in use";
         auto* ticket = new ConnectionTicket(socket, m_refusing);
         ticket->deadline.setInterval(m_limits.idleTimeout);
@@ -191,11 +192,13 @@ void HeadWatchingTcpServer::incomingConnection(qintptr handle) {
 
 void HeadWatchingTcpServer::watch(QTcpSocket* socket, ConnectionTicket* ticket) {
     if (ticket->handedOver) {
-        // Qt's server reads all there is at each readyRead, after this (connected earlier).
-        ticket->bytesAfterHead += socket->bytesAvailable();
-        if (ticket->bytesAfterHead > m_limits.maxRequestHeadBytes) {
-            qCInfo(lcLiveView) << "Refusing a request with" << ticket->bytesAfterHead
-                               << "bytes after its head";
+        // Qt's server reads all there is at each readyRead, after this (connected earlier), so
+        // each byte it is given is counted once. A GET needs nothing after its head: the head's
+        // limit bounds the head and anything after it together.
+        ticket->bytesHandedOver += socket->bytesAvailable();
+        if (ticket->bytesHandedOver > m_limits.maxRequestHeadBytes) {
+            qCInfo(lcLiveView) << "Refusing a request of" << ticket->bytesHandedOver
+                               << "bytes or more";
             finishWith(socket, plainResponse(413, "Content Too Large", "Content Too Large"));
             ticket->deadline.start();
         }
