@@ -35,10 +35,13 @@ void checkHead(QByteArrayView bytes, qsizetype maxBytes, qsizetype chunk) {
             require(within.contains("\n\n") || within.contains("\n\r\n"));
         }
         last = state;
-        if (end == bytes.size()) {
+        // Past one byte over the limit nothing more is looked at: the whole input must agree.
+        if (end == bytes.size() || end > maxBytes) {
             break;
         }
     }
+    const RequestHead whole = tavik::requestHeadState(bytes, maxBytes);
+    require(last == RequestHead::Incomplete || whole == last);
 }
 
 void checkRoute(QHttpServerRequest::Method method, const QByteArray& target) {
