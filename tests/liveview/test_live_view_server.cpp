@@ -445,6 +445,12 @@ void TestLiveViewServer::viewerGetsSnapshotThenBroadcasts() {
     }
     QCOMPARE(early.messages.size(), std::size_t{41});  // the new snapshot was not sent to it
 
+    // A name from the network that is not UTF-8 goes out with replacement characters.
+    server.broadcast({{"type", "snapshot"}, {"shooter", "Anna \xff"}});
+    QTRY_COMPARE_WITH_TIMEOUT(early.messages.size(), std::size_t{42}, kWait);
+    QCOMPARE(early.messages[41]["shooter"].toString(), QStringLiteral("Anna \ufffd"));
+    QCOMPARE(early.messages[41]["seq"].toInt(), 42);
+
     early.socket.close();
     QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 1, kWait);
     server.stop();
