@@ -865,6 +865,21 @@
     </message>
 </context>
 <context>
+    <name>tavik::LiveViewServer</name>
+    <message>
+        <source>Port %1 is in use by another program.</source>
+        <translation>Порт %1 занят другой программой.</translation>
+    </message>
+    <message>
+        <source>Port %1 needs administrator rights: choose a port above 1023.</source>
+        <translation>Порт %1 требует прав администратора: выберите порт больше 1023.</translation>
+    </message>
+    <message>
+        <source>The live view cannot listen on port %1: %2</source>
+        <translation>Трансляция не может открыть порт %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>tavik::SettingsScreenModel</name>
     <message>
         <source>The live view could not start: %1</source>
