@@ -45,6 +45,7 @@ declared="$(dep_names "$depends")"
 # Libraries found by dpkg-shlibdeps, and the QML modules the window imports, which it cannot see.
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6network6 libqt6qml6 libqt6quick6 \
   libqt6quickcontrols2-6 libqt6svg6 libqt6sql6 libqt6sql6-sqlite libqrencode4 \
+  libqt6httpserver6 libqt6websockets6 \
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls \
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript; do
   grep -qx "$needed" <<<"$declared" || fail "Depends lacks $needed: $depends"

@@ -19,6 +19,7 @@
 #include "discovery/discovery_aggregator.h"
 #include "discovery/lane_server_discovery_source.h"
 #include "discovery/udp_search_discovery_source.h"
+#include "liveview/live_view_server.h"
 #include "protocol/access_level.h"
 #include "results/journal_service.h"
 #include "results/journal_store.h"
@@ -35,12 +36,6 @@
 #include "settings/settings_holder.h"
 #include "settings/theme_store.h"
 #include "targets/catalogue.h"
-
-// The live-view server is its own piece of the program; a build without it offers no live view.
-#if __has_include("liveview/live_view_server.h")
-#include "liveview/live_view_server.h"
-#define TAVIK_LIVE_VIEW_SERVER 1
-#endif
 
 namespace tavik {
 
@@ -177,11 +172,7 @@ QCoro::Task<std::optional<SessionContinuation>> findContinuation(
 }  // namespace
 
 LiveViewServerFactory programLiveViewServer() {
-#ifdef TAVIK_LIVE_VIEW_SERVER
     return [] { return std::make_unique<LiveViewServerEndpoint<LiveViewServer>>(); };
-#else
-    return {};
-#endif
 }
 
 StartupOptions quietStartupOptions(const QString& preferencesFile) {

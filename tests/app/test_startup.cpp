@@ -80,7 +80,8 @@ private Q_SLOTS:
                                                     typeid(RecordedSessions),
                                                     typeid(SessionHolder),
                                                     typeid(DeviceConnectionHolder),
-                                                    typeid(DeviceListHolder)};
+                                                    typeid(DeviceListHolder),
+                                                    typeid(LiveViewServers)};
         const auto& order = registry.order();
         QCOMPARE(std::vector<std::type_index>(order.begin() + 1, order.end()), expected);
 
