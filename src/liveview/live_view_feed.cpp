@@ -28,7 +28,11 @@ LiveViewFeed::LiveViewFeed(LiveViewSink& sink, QString token, QObject* parent)
     : QObject(parent), m_sink(sink) {
     m_input.token = std::move(token);
     m_sink.setLanguage(m_input.language);
-    m_sink.setSnapshot(liveViewSnapshot(m_input));
+    m_sink.setSnapshotSource([this] { return liveViewSnapshot(m_input); });
+}
+
+LiveViewFeed::~LiveViewFeed() {
+    m_sink.setSnapshotSource({});
 }
 
 void LiveViewFeed::follow(SessionHolder& holder) {
@@ -75,13 +79,11 @@ void LiveViewFeed::update(LiveViewInput next) {
         ++next.faceVersion;
         m_sink.setFaceSvg(faceSvg(*face));
     }
-    LiveViewUpdate change = liveViewUpdate(m_input, next);
+    const std::optional<nlohmann::json> message = liveViewUpdate(m_input, next);
     m_input = std::move(next);
-    if (!change.message) {
-        return;
+    if (message) {
+        m_sink.broadcast(*message);
     }
-    m_sink.setSnapshot(std::move(change.snapshot));
-    m_sink.broadcast(*change.message);
 }
 
 }  // namespace tavik

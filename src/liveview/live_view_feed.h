@@ -15,13 +15,14 @@ class LiveViewSink;
 class SessionHolder;
 
 // Follows the holders the window's screens read and keeps the live view's sink current: every
-// change that the page would show is one message (a shot, or a new snapshot), and the sink's
-// snapshot always matches what has been sent. A new face goes to the sink as its SVG, under a
-// new version, before the snapshot that names it.
+// change that the page would show is one message (a shot, or a new snapshot), and a page that
+// connects gets the snapshot of the feed's input at that moment. A new face goes to the sink as
+// its SVG, under a new version, before the message that names it.
 class LiveViewFeed : public QObject {
 public:
     // token: the server's, for the face's address.
     LiveViewFeed(LiveViewSink& sink, QString token, QObject* parent = nullptr);
+    ~LiveViewFeed() override;
 
     void follow(SessionHolder& holder);
     void follow(DeviceConnectionHolder& holder);

@@ -67,8 +67,13 @@ json faceJson(const TargetDefinition& face, const LiveViewInput& input) {
     };
 }
 
+// Whether the snapshot lists the shots of the series in focus, or leaves them out (the rest of
+// the page, compared when a shot came).
+enum class SeriesShots { listed, left };
+
 // The session parts of the snapshot: face, series in focus, newest, current and match total.
-void addSession(json& snapshot, const SessionState& state, const LiveViewInput& input) {
+void addSession(json& snapshot, const SessionState& state, const LiveViewInput& input,
+                SeriesShots listing) {
     const Session& session = state.session;
     const std::optional<std::size_t> shown = shownSeriesIndex(session);
     const TargetRef face = shown ? shownTarget(session, *shown) : session.target;
@@ -83,8 +88,10 @@ void addSession(json& snapshot, const SessionState& state, const LiveViewInput& 
     }
     const Series& series = session.series[*shown];
     json shots = json::array();
-    for (const Shot& shot : series.shots) {
-        shots.push_back(shotJson(shot, input.display));
+    if (listing == SeriesShots::listed) {
+        for (const Shot& shot : series.shots) {
+            shots.push_back(shotJson(shot, input.display));
+        }
     }
     snapshot["series"] = {
         {"title", utf8(shooting_texts::seriesLabel(series))},
@@ -100,18 +107,6 @@ void addSession(json& snapshot, const SessionState& state, const LiveViewInput& 
         session.currentShot ? shotJson(*session.currentShot, input.display) : json(nullptr);
 }
 
-// What the page shows after it took message into snapshot, as the page does.
-json applyShot(json snapshot, const json& message) {
-    json& series = snapshot["series"];
-    json& shots = series["shots"];
-    shots.push_back(message["shot"]);
-    snapshot["newest"] = shots.size() - 1;
-    snapshot["current"] = message["shot"];
-    series["total"] = message["seriesTotal"];
-    snapshot["matchTotal"] = message["matchTotal"];
-    return snapshot;
-}
-
 // The shot message for now's snapshot, when it could be one: the focus on the newest shot,
 // which is the last of the series in focus.
 std::optional<json> shotMessage(const json& snapshot) {
@@ -125,6 +120,77 @@ std::optional<json> shotMessage(const json& snapshot) {
                 {"shot", snapshot["current"]},
                 {"seriesTotal", series["total"]},
                 {"matchTotal", snapshot["matchTotal"]}};
+}
+
+// The snapshot, with or without the shots of the series in focus.
+json pageOf(const LiveViewInput& input, SeriesShots listing) {
+    const std::optional<TavikDeviceInfo> device = currentDeviceOf(input.connection);
+    const std::optional<std::int64_t> lane = laneNumberOf(device);
+    const LiveViewConnection connection = liveViewConnection(input.connection);
+    json snapshot = {
+        {"type", "snapshot"},
+        {"lang", utf8(input.language)},
+        {"texts", pageTexts()},
+        {"lane", lane ? utf8(shooting_texts::lane(*lane)) : std::string()},
+        {"shooter", std::string()},
+        {"connection", {{"state", utf8(connection.state)}, {"text", utf8(connection.text)}}},
+        {"face", nullptr},
+        {"series", nullptr},
+        {"newest", nullptr},
+        {"current", nullptr},
+        {"matchTotal", std::string()},
+    };
+    if (input.session) {
+        const Session& session = input.session->session;
+        snapshot["shooter"] = utf8(shooterLabel(session.shooterName, session.shooterNumber));
+        addSession(snapshot, *input.session, input, listing);
+    }
+    return snapshot;
+}
+
+// The "shot" message when now is before with one shot added to the last series, which is in
+// focus before and now, the focus on the new shot and nothing else on the page changed; found
+// without building the series' shots. None when the change is anything else.
+std::optional<json> addedShot(const LiveViewInput& before, const LiveViewInput& now) {
+    if (!before.session || !now.session || !(before.connection == now.connection) ||
+        !(before.display == now.display) || before.language != now.language ||
+        before.token != now.token || before.faceVersion != now.faceVersion) {
+        return std::nullopt;
+    }
+    const Session& was = before.session->session;
+    const Session& is = now.session->session;
+    const std::optional<std::size_t> shown = shownSeriesIndex(is);
+    if (!shown || shownSeriesIndex(was) != shown || was.series.size() != is.series.size() ||
+        *shown + 1 != is.series.size()) {
+        return std::nullopt;
+    }
+    const ShotList& old = was.series[*shown].shots;
+    const ShotList& grown = is.series[*shown].shots;
+    // Lists that read one store are a list and its prefix: the old shots are the first ones.
+    if (grown.size() != old.size() + 1 || (!old.empty() && !grown.sharesStorageWith(old)) ||
+        !is.currentShot || !(*is.currentShot == grown.back())) {
+        return std::nullopt;
+    }
+    // The rest of the page: the new shot newest and current, the totals its message carries,
+    // and all else as it was.
+    const json rest = pageOf(now, SeriesShots::left);
+    const json shot = shotJson(grown.back(), now.display);
+    if (rest["series"].is_null() || rest["newest"] != grown.size() - 1 || rest["current"] != shot) {
+        return std::nullopt;
+    }
+    json message = {{"type", "shot"},
+                    {"shot", shot},
+                    {"seriesTotal", rest["series"]["total"]},
+                    {"matchTotal", rest["matchTotal"]}};
+    json restBefore = pageOf(before, SeriesShots::left);
+    restBefore["newest"] = rest["newest"];
+    restBefore["current"] = shot;
+    restBefore["series"]["total"] = message["seriesTotal"];
+    restBefore["matchTotal"] = message["matchTotal"];
+    if (restBefore != rest) {
+        return std::nullopt;
+    }
+    return message;
 }
 
 }  // namespace
@@ -152,47 +218,40 @@ LiveViewConnection liveViewConnection(const DeviceConnectionState& state) {
 }
 
 json liveViewSnapshot(const LiveViewInput& input) {
-    const std::optional<TavikDeviceInfo> device = currentDeviceOf(input.connection);
-    const std::optional<std::int64_t> lane = laneNumberOf(device);
-    const LiveViewConnection connection = liveViewConnection(input.connection);
-    json snapshot = {
-        {"type", "snapshot"},
-        {"lang", utf8(input.language)},
-        {"texts", pageTexts()},
-        {"lane", lane ? utf8(shooting_texts::lane(*lane)) : std::string()},
-        {"shooter", std::string()},
-        {"connection", {{"state", utf8(connection.state)}, {"text", utf8(connection.text)}}},
-        {"face", nullptr},
-        {"series", nullptr},
-        {"newest", nullptr},
-        {"current", nullptr},
-        {"matchTotal", std::string()},
-    };
-    if (input.session) {
-        const Session& session = input.session->session;
-        snapshot["shooter"] = utf8(shooterLabel(session.shooterName, session.shooterNumber));
-        addSession(snapshot, *input.session, input);
-    }
-    return snapshot;
+    return pageOf(input, SeriesShots::listed);
 }
 
-LiveViewUpdate liveViewUpdate(const LiveViewInput& before, const LiveViewInput& now) {
+std::optional<json> liveViewUpdate(const LiveViewInput& before, const LiveViewInput& now) {
     if (before == now) {
-        return {};
+        return std::nullopt;
+    }
+    if (std::optional<json> shot = addedShot(before, now)) {
+        return shot;
     }
     json oldPage = liveViewSnapshot(before);
     json newPage = liveViewSnapshot(now);
     if (oldPage == newPage) {
-        return {};
+        return std::nullopt;
     }
     if (!oldPage["series"].is_null()) {
         if (std::optional<json> shot = shotMessage(newPage)) {
-            if (applyShot(std::move(oldPage), *shot) == newPage) {
-                return {std::move(*shot), std::move(newPage)};
+            if (liveViewAfterShot(std::move(oldPage), *shot) == newPage) {
+                return shot;
             }
         }
     }
-    return {newPage, newPage};
+    return newPage;
+}
+
+json liveViewAfterShot(json snapshot, const json& message) {
+    json& series = snapshot["series"];
+    json& shots = series["shots"];
+    shots.push_back(message["shot"]);
+    snapshot["newest"] = shots.size() - 1;
+    snapshot["current"] = message["shot"];
+    series["total"] = message["seriesTotal"];
+    snapshot["matchTotal"] = message["matchTotal"];
+    return snapshot;
 }
 
 }  // namespace tavik

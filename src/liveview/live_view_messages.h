@@ -27,22 +27,22 @@ struct LiveViewInput {
     friend bool operator==(const LiveViewInput&, const LiveViewInput&) = default;
 };
 
-// What a change of the input sends to the pages: nothing (the page would show the same), a
-// "shot" message or a new "snapshot". The messages carry no "seq": the server numbers them.
-struct LiveViewUpdate {
-    std::optional<nlohmann::json> message;
-    // With a message: the snapshot of the new input, which the server hands to pages that
-    // connect from now on.
-    nlohmann::json snapshot;
-};
-
 // The "snapshot" message: everything the page shows.
 [[nodiscard]] nlohmann::json liveViewSnapshot(const LiveViewInput& input);
 
-// From before to now: "shot" when exactly one shot was added to the series in focus and the
-// focus is on it, and nothing else the page shows changed; nothing when the page would show
-// the same as before; else the snapshot of now.
-[[nodiscard]] LiveViewUpdate liveViewUpdate(const LiveViewInput& before, const LiveViewInput& now);
+// What a change of the input sends to the pages, from before to now: "shot" when exactly one
+// shot was added to the series in focus and the focus is on it, and nothing else the page shows
+// changed; nothing when the page would show the same as before; else the snapshot of now. The
+// messages carry no "seq": the server numbers them.
+//
+// A shot added to the last series, the usual change while shooting, is told without building
+// the series' shots, so that its cost does not grow with the series.
+[[nodiscard]] std::optional<nlohmann::json> liveViewUpdate(const LiveViewInput& before,
+                                                           const LiveViewInput& now);
+
+// What a page that shows snapshot shows after it took a "shot" message.
+[[nodiscard]] nlohmann::json liveViewAfterShot(nlohmann::json snapshot,
+                                               const nlohmann::json& message);
 
 // The state and the text of the connection as the device tab shows it: "connected",
 // "connecting", "lost" or "none".

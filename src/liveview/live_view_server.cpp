@@ -468,9 +468,14 @@ void LiveViewServer::setFaceSvg(QByteArray svg) {
 }
 
 void LiveViewServer::setSnapshot(nlohmann::json snapshot) {
+    m_snapshotSource = nullptr;
     if (auto body = messageBody(snapshot)) {
         m_snapshotBody = std::move(*body);
     }
+}
+
+void LiveViewServer::setSnapshotSource(std::function<nlohmann::json()> source) {
+    m_snapshotSource = std::move(source);
 }
 
 void LiveViewServer::broadcast(const nlohmann::json& message) {
@@ -572,7 +577,11 @@ void LiveViewServer::addViewer(std::unique_ptr<QWebSocket> webSocket) {
     });
     viewer->idle.start();
     m_viewers.push_back(viewer);
-    send(*viewer, m_snapshotBody);
+    std::optional<QString> snapshot;
+    if (m_snapshotSource) {
+        snapshot = messageBody(m_snapshotSource());
+    }
+    send(*viewer, snapshot ? *snapshot : m_snapshotBody);
     Q_EMIT viewerCountChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -46,9 +47,12 @@ public:
     [[nodiscard]] QString token() const;
     void setLanguage(const QString& lang);  // "en" / "ru", put in the page for __LANG__
     void setFaceSvg(QByteArray svg);        // served at /face.svg
-    // The message a viewer gets first when it connects (the feed keeps it current). The server
-    // puts "seq" in: each viewer's messages are numbered 1, 2, 3 …
+    // The message a viewer gets first when it connects. The server puts "seq" in: each
+    // viewer's messages are numbered 1, 2, 3 …
     void setSnapshot(nlohmann::json snapshot);
+    // The same, asked of source at each viewer's connection (the feed's snapshot of now); an
+    // empty source or a later setSnapshot goes back to the snapshot set last.
+    void setSnapshotSource(std::function<nlohmann::json()> source);
     // Sends to every open viewer, in order.
     void broadcast(const nlohmann::json& message);
     [[nodiscard]] int viewerCount() const;
@@ -83,6 +87,7 @@ private:
     QByteArray m_faceSvg;
     // The snapshot's JSON text without "seq" and without its opening brace.
     QString m_snapshotBody;
+    std::function<nlohmann::json()> m_snapshotSource;
     // Children of this server.
     std::vector<LiveViewViewer*> m_viewers;
 };

@@ -19,8 +19,9 @@ public:
     virtual void setLanguage(const QString& language) = 0;
     // The SVG served as the face until the next one.
     virtual void setFaceSvg(QByteArray svg) = 0;
-    // What a page that connects now gets first.
-    virtual void setSnapshot(nlohmann::json snapshot) = 0;
+    // What a page gets first is asked of source when the page connects: a page that connects
+    // now gets the snapshot of now, and no snapshot is built for pages that are not there.
+    virtual void setSnapshotSource(std::function<nlohmann::json()> source) = 0;
     // One message to every page connected now.
     virtual void broadcast(const nlohmann::json& message) = 0;
 };
@@ -44,8 +45,8 @@ class LiveViewServerEndpoint final : public LiveViewEndpoint {
 public:
     void setLanguage(const QString& language) override { m_server.setLanguage(language); }
     void setFaceSvg(QByteArray svg) override { m_server.setFaceSvg(std::move(svg)); }
-    void setSnapshot(nlohmann::json snapshot) override {
-        m_server.setSnapshot(std::move(snapshot));
+    void setSnapshotSource(std::function<nlohmann::json()> source) override {
+        m_server.setSnapshotSource(std::move(source));
     }
     void broadcast(const nlohmann::json& message) override { m_server.broadcast(message); }
     std::optional<QString> start(quint16 port) override { return m_server.start(port); }

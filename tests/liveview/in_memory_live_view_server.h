@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QTcpServer>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -37,17 +38,19 @@ public:
     [[nodiscard]] QString token() const { return m_token; }
     void setLanguage(const QString& language) { languages.push_back(language); }
     void setFaceSvg(QByteArray svg) { faces.push_back(std::move(svg)); }
-    void setSnapshot(nlohmann::json snapshot) { this->snapshot = std::move(snapshot); }
+    void setSnapshotSource(std::function<nlohmann::json()> source) { m_source = std::move(source); }
+    // What a page that connected now would get first.
+    [[nodiscard]] nlohmann::json snapshot() const { return m_source ? m_source() : nullptr; }
     void broadcast(const nlohmann::json& message) { sent.push_back(message); }
     [[nodiscard]] int viewerCount() const { return 0; }
 
     // What the feed handed over, in order.
     std::vector<QString> languages;
     std::vector<QByteArray> faces;
-    nlohmann::json snapshot;
     std::vector<nlohmann::json> sent;
 
 private:
+    std::function<nlohmann::json()> m_source;
     QTcpServer m_listener;
     QString m_token;
 };

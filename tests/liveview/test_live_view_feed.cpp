@@ -187,21 +187,23 @@ private Q_SLOTS:
         QFETCH(QString, member);
         QFETCH(QString, value);
 
-        const LiveViewUpdate update = liveViewUpdate(before, now);
+        const std::optional<json> update = liveViewUpdate(before, now);
         if (type.isEmpty()) {
-            QVERIFY2(!update.message, update.message ? update.message->dump().c_str() : "");
+            QVERIFY2(!update, update ? update->dump().c_str() : "");
             return;
         }
-        QVERIFY(update.message);
-        const json& message = *update.message;
+        QVERIFY(update);
+        const json& message = *update;
         QCOMPARE(QString::fromStdString(message.value("type", "")), type);
         QVERIFY(!message.contains("seq"));
         const json::json_pointer pointer(member.toStdString());
         QVERIFY2(message.contains(pointer), message.dump().c_str());
         QCOMPARE(QString::fromStdString(message[pointer].dump()), value);
-        QVERIFY(update.snapshot == liveViewSnapshot(now));
+        // The page shows the snapshot of now after it took the message.
         if (type == QStringLiteral("snapshot")) {
-            QVERIFY(message == update.snapshot);
+            QVERIFY(message == liveViewSnapshot(now));
+        } else {
+            QVERIFY(liveViewAfterShot(liveViewSnapshot(before), message) == liveViewSnapshot(now));
         }
     }
 
@@ -312,21 +314,23 @@ private Q_SLOTS:
         feed.follow(holder);
         QCOMPARE(server.faces.size(), std::size_t(1));
         QCOMPARE(server.faces.front(), faceSvg(*controller.target()));
-        QCOMPARE(server.snapshot["face"]["svg"],
+        QCOMPARE(server.snapshot()["face"]["svg"],
                  "/face.svg?t=" + endpoint.token().toStdString() + "&v=1");
         const std::size_t before = server.sent.size();
 
+        // Each shot is one message, and a page that took it shows what a page connecting now
+        // is given.
         for (int k = 1; k <= 4; ++k) {
+            const json page = server.snapshot();
             devices.fire(k * 0.5, -k * 0.25, k);
-        }
-        QTRY_COMPARE(server.sent.size(), before + 4);
-        for (std::size_t k = 0; k < 4; ++k) {
-            const json& message = server.sent[before + k];
+            QTRY_COMPARE(server.sent.size(), before + static_cast<std::size_t>(k));
+            const json& message = server.sent.back();
             QCOMPARE(message["type"], "shot");
-            QCOMPARE(message["shot"]["x"], (static_cast<double>(k) + 1) * 0.5);
+            QCOMPARE(message["shot"]["x"], k * 0.5);
+            QCOMPARE(liveViewAfterShot(page, message), server.snapshot());
         }
-        QCOMPARE(server.snapshot["series"]["shots"].size(), std::size_t(4));
-        QCOMPARE(server.snapshot["current"], server.sent.back()["shot"]);
+        QCOMPARE(server.snapshot()["series"]["shots"].size(), std::size_t(4));
+        QCOMPARE(server.snapshot()["current"], server.sent.back()["shot"]);
         QCOMPARE(server.faces.size(), std::size_t(1));
 
         // The language: the page's captions and the program's own titles switch with it.
@@ -340,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(page["lang"], "ru");
         QCOMPARE(page["texts"]["noShots"], "Выстрелов пока нет");
         QCOMPARE(page["series"]["title"], "Пристрелка");
-        QCOMPARE(server.snapshot, page);
+        QCOMPARE(server.snapshot(), page);
         QCOMPARE(server.languages.back(), QStringLiteral("ru"));
         texts.setLocale(AppLocale::en);
     }

@@ -451,7 +451,21 @@ void TestLiveViewServer::viewerGetsSnapshotThenBroadcasts() {
     QCOMPARE(early.messages[41]["shooter"].toString(), QStringLiteral("Anna \ufffd"));
     QCOMPARE(early.messages[41]["seq"].toInt(), 42);
 
+    // A source is asked at each connection, for the snapshot of that moment.
+    int asked = 0;
+    server.setSnapshotSource([&asked] {
+        ++asked;
+        return nlohmann::json{{"type", "snapshot"}, {"lane", "Lane " + std::to_string(asked + 2)}};
+    });
+    QCOMPARE(asked, 0);
+    Viewer third;
+    QVERIFY(third.open(server));
+    QTRY_COMPARE_WITH_TIMEOUT(third.messages.size(), std::size_t{1}, kWait);
+    QCOMPARE(third.messages[0]["lane"].toString(), QStringLiteral("Lane 3"));
+    QCOMPARE(asked, 1);
+
     early.socket.close();
+    third.socket.close();
     QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 1, kWait);
     server.stop();
     QTRY_COMPARE_WITH_TIMEOUT(late.socket.state(), QAbstractSocket::UnconnectedState, kWait);
