@@ -47,6 +47,8 @@ public:
     [[nodiscard]] int sent() const { return m_sent.load(); }
     [[nodiscard]] int cuts() const { return m_cuts.load(); }
     [[nodiscard]] int handshakes() const { return m_handshakes.load(); }
+    // Lets the shots go: the first connection's start must not be overtaken by its own cut.
+    void openFire() { m_firing.store(true); }
 
 protected:
     void run() override {
@@ -59,6 +61,9 @@ protected:
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!m_firing.load()) {
+                return;
+            }
             // After a cut, shots go on only on the program's next connection, once the closed
             // one is gone: a shot written to the closing socket would count as sent. The
             // program may well be back before the target has seen its old client go.
@@ -101,6 +106,7 @@ private:
     std::atomic<int> m_sent{0};
     std::atomic<int> m_cuts{0};
     std::atomic<int> m_handshakes{0};
+    std::atomic<bool> m_firing{false};
     std::optional<int> m_grantedAtCut;  // the target's thread only
 };
 
@@ -124,7 +130,11 @@ private Q_SLOTS:
         target.startTarget();
         const IpDeviceInfo record = test::targetRecord(target.port());
         source.publish({record});
+        // The first connection's start ends before the shots begin: a busy machine could
+        // otherwise take longer over it than the target over its first 500 shots and their cut,
+        // and the start would fail on the cut. Later connections start under fire.
         test::runTask(devices.connectToDevice(record));
+        target.openFire();
 
         // Generous: the whole run takes seconds; a stalled reconnection fails here.
         QElapsedTimer clock;
