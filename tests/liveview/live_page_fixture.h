@@ -7,16 +7,13 @@
 // stop() and start() take the whole server away and bring it back on the same port, as when the
 // program is closed and opened again.
 
-#include <QBuffer>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QPointer>
-#include <QSvgGenerator>
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -25,10 +22,9 @@
 #include <memory>
 #include <vector>
 
+#include "liveview/face_svg.h"
 #include "targets/target_colours.h"
 #include "targets/target_definition.h"
-#include "targets/target_face_painter.h"
-#include "targets/target_view_geometry.h"
 
 namespace liveviewtest {
 
@@ -40,22 +36,7 @@ struct FaceSvg {
 };
 
 inline FaceSvg paintFaceSvg(const tavik::TargetDefinition& target) {
-    const QRectF world = tavik::worldRectMm(target);
-    const double extent = std::max({std::abs(world.left()), std::abs(world.right()),
-                                    std::abs(world.top()), std::abs(world.bottom())});
-    const QRectF box(-extent, -extent, 2 * extent, 2 * extent);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setViewBox(box);
-    generator.setSize(QSize(800, 800));
-    {
-        QPainter painter(&generator);
-        tavik::TargetFacePainter face(painter, box, target);
-        face.paintElements(tavik::TargetColours::light());
-    }
-    return {buffer.data(), extent};
+    return {tavik::faceSvg(target), tavik::faceExtentMm(target)};
 }
 
 class LivePageServer {
