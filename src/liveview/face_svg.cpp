@@ -64,6 +64,15 @@ double faceExtentMm(const TargetDefinition& target) {
                      std::abs(world.bottom())});
 }
 
+double faceViewMm(const TargetDefinition& target) {
+    const double extent = faceExtentMm(target);
+    const double half = std::max(target.bounds.width, target.bounds.height) / 2.0;
+    if (!std::isfinite(half) || half <= 0.0) {
+        return extent;
+    }
+    return std::min(half, extent);
+}
+
 QByteArray faceSvg(const TargetDefinition& target) {
     auto& cache = faceCache();
     const auto found = cache.constFind(target.uuid);

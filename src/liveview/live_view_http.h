@@ -2,6 +2,7 @@
 // The live-view server's connection handling, private to live_view_server.cpp.
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
 #include <memory>
@@ -84,6 +85,9 @@ public:
     QTimer idle;
     qint64 seq = 0;
     bool closing = false;
+    // When the last "pong" went out: a viewer pinging faster than the page does gets no more
+    // than one a second.
+    QElapsedTimer lastPong;
 };
 
 // The fixed answer for status, with the live view's headers and a short plain body.

@@ -63,6 +63,7 @@ json faceJson(const TargetDefinition& face, const LiveViewInput& input) {
         {"svg",
          utf8(QStringLiteral("/face.svg?t=%1&v=%2").arg(input.token).arg(input.faceVersion))},
         {"extentMm", faceExtentMm(face)},
+        {"viewMm", faceViewMm(face)},
         {"caliberMm", toMillimetres(face.defaultCaliber)},
     };
 }

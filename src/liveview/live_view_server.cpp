@@ -58,6 +58,16 @@ void shutdownSending(QTcpSocket* socket) {
 #endif
 }
 
+// The page's ping: {"type":"ping"}, which the server answers with {"type":"pong"} so that the
+// page can tell a network gone dead from a quiet lane.
+bool isPing(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const nlohmann::json message = nlohmann::json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    return message.is_object() && message.value("type", nlohmann::json()) == "ping";
+}
+
+constexpr std::chrono::milliseconds kPongSpacing{1000};
+
 ConnectionTicket* ticketOf(QTcpSocket* socket) {
     return socket->findChild<ConnectionTicket*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -559,7 +569,11 @@ void LiveViewServer::addViewer(std::unique_ptr<QWebSocket> webSocket) {
             viewer->idle.start();
         }
     };
-    connect(socket, &QWebSocket::textMessageReceived, this, heard);
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, viewer, heard](const QString& text) {
+                heard();
+                answerPing(*viewer, text);
+            });
     connect(socket, &QWebSocket::binaryMessageReceived, this, heard);
     connect(socket, &QWebSocket::pong, this, heard);
     connect(socket, &QWebSocket::disconnected, this, [this, viewer] { removeViewer(viewer); });
@@ -596,6 +610,21 @@ void LiveViewServer::removeViewer(LiveViewViewer* viewer) {
     viewer->socket->abort();
     viewer->deleteLater();
     Q_EMIT viewerCountChanged();
+}
+
+void LiveViewServer::answerPing(LiveViewViewer& viewer, const QString& text) {
+    if (viewer.closing || !isPing(text)) {
+        return;
+    }
+    if (viewer.lastPong.isValid() && viewer.lastPong.elapsed() < kPongSpacing.count()) {
+        return;
+    }
+    // Not worth sending to a viewer that does not read: the next broadcast drops it.
+    if (viewer.socket->bytesToWrite() > m_limits.maxQueuedBytesPerViewer) {
+        return;
+    }
+    viewer.lastPong.start();
+    viewer.socket->sendTextMessage(QStringLiteral(R"({"type":"pong"})"));
 }
 
 void LiveViewServer::send(LiveViewViewer& viewer, const QString& messageBody) {

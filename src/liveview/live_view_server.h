@@ -72,6 +72,8 @@ private:
     void addViewer(std::unique_ptr<QWebSocket> socket);
     void refuseWebSocket(std::unique_ptr<QWebSocket> socket, int closeCode, const QString& reason);
     void removeViewer(LiveViewViewer* viewer);
+    // Answers the page's ping with a "pong" outside the numbered messages.
+    void answerPing(LiveViewViewer& viewer, const QString& text);
     void send(LiveViewViewer& viewer, const QString& messageBody);
     void updatePage();
 

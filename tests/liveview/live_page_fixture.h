@@ -103,6 +103,13 @@ public:
         }));
     }
 
+    // How many sockets were opened to this server, closed ones too.
+    [[nodiscard]] int connections() const { return m_connections; }
+
+    // Whether pings get the program's "pong" (on by default): off, the server is as silent as
+    // one behind a network gone dead.
+    void setAnswersPings(bool answers) { m_answersPings = answers; }
+
     // Every text message the viewers sent, in the order it came.
     [[nodiscard]] const QStringList& receivedFromViewers() const { return m_received; }
 
@@ -144,8 +151,15 @@ private:
                 socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
                 continue;
             }
-            QObject::connect(socket.get(), &QWebSocket::textMessageReceived, m_server.get(),
-                             [this](const QString& message) { m_received.append(message); });
+            QWebSocket* viewer = socket.get();
+            QObject::connect(viewer, &QWebSocket::textMessageReceived, m_server.get(),
+                             [this, viewer](const QString& message) {
+                                 m_received.append(message);
+                                 if (m_answersPings && message.contains(QLatin1String("ping"))) {
+                                     viewer->sendTextMessage(QStringLiteral(R"({"type":"pong"})"));
+                                 }
+                             });
+            ++m_connections;
             m_viewers.push_back({std::move(socket), 0});
             if (!m_snapshot.isEmpty()) {
                 send(m_viewers.back(), m_snapshot);
@@ -201,6 +215,8 @@ private:
     std::vector<Viewer> m_viewers;
     QJsonObject m_snapshot;
     QStringList m_received;
+    int m_connections = 0;
+    bool m_answersPings = true;
 };
 
 }  // namespace liveviewtest

@@ -61,6 +61,7 @@ QJsonObject snapshotJson(const LivePageServer& server, const QString& lane, cons
             {"face", QJsonObject{{"name", "10 m Air Rifle"},
                                  {"svg", server.faceAddress(1)},
                                  {"extentMm", 40.0},
+                                 {"viewMm", 24.25},
                                  {"caliberMm", 4.5}}},
             {"series",
              QJsonObject{
@@ -117,6 +118,27 @@ class TestLivePage : public QObject {
         }))())"))
             .toObject();
     }
+
+    // How far (CSS pixels, rounded to tenths) the hole of shot n is from where the face's
+    // picture has its millimetres: the picture holds the whole card of 2 × 40 mm. -1 when the
+    // hole or the picture is not laid out.
+    double holeOffFace(int n) {
+        return js(QStringLiteral(R"((() => {
+            const face = document.getElementById('face').getBoundingClientRect();
+            const hole = document.querySelector('#holes circle[data-n="%1"]');
+            if (!hole || face.width < 100) return -1;
+            const at = hole.getBoundingClientRect();
+            const x = face.x + (Number(hole.getAttribute('cx')) + 40) / 80 * face.width;
+            const y = face.y + (Number(hole.getAttribute('cy')) + 40) / 80 * face.height;
+            const off = Math.hypot(at.x + at.width / 2 - x, at.y + at.height / 2 - y);
+            return Math.round(off * 10) / 10;
+        })())")
+                      .arg(n))
+            .toDouble();
+    }
+
+    // Within half a CSS pixel: the layout's own rounding.
+    static bool onFace(double off) { return off >= 0.0 && off <= 0.5; }
 
     static QStringList strings(const QJsonValue& array) {
         QStringList out;
@@ -199,17 +221,37 @@ private Q_SLOTS:
         QVERIFY(js(QStringLiteral("document.getElementById('face').getAttribute('src')"))
                     .toString()
                     .endsWith(m_server->faceAddress(1)));
+        // The page opens on the rings as the window does, not on the whole card.
         QCOMPARE(js(QStringLiteral("document.getElementById('holes').getAttribute('viewBox')"))
                      .toString(),
-                 "-40 -40 80 80");
-        QCOMPARE(js(QStringLiteral(R"((() => {
-                     const a = document.getElementById('face').getBoundingClientRect();
-                     const b = document.getElementById('holes').getBoundingClientRect();
-                     return a.width > 100 && a.x === b.x && a.y === b.y &&
-                            a.width === b.width && a.height === b.height;
-                 })())"))
-                     .toBool(),
-                 true);
+                 "-24.25 -24.25 48.5 48.5");
+        QVERIFY(onFace(holeOffFace(3)));
+        QVERIFY(onFace(holeOffFace(1)));
+    }
+
+    // A hole outside the rings widens the square shown so that it stays on the face, at its
+    // place on the card.
+    void faceWidensForAWildShot() {
+        m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 1"), QString(),
+                                            QStringLiteral("Match series 1"),
+                                            {shotJson(1, 0.5, 0.5, QStringLiteral("10.7"))},
+                                            QStringLiteral("10.7"), QStringLiteral("10.7")));
+        QVERIFY2(openAndWait(1), qPrintable(page().error()));
+        QVERIFY(page().waitFor(QStringLiteral("document.getElementById('face').complete")));
+        m_server->sendToViewers({{"type", "shot"},
+                                 {"shot", shotJson(2, 30.0, -12.0, QStringLiteral("1.2"))},
+                                 {"seriesTotal", "11.9"},
+                                 {"matchTotal", "11.9"}});
+        QVERIFY(page().waitFor(QStringLiteral("document.documentElement.dataset.seq === '2'")));
+        // (30 + 2.25) × 1.05: the hole whole, with a margin.
+        QCOMPARE(js(QStringLiteral("document.getElementById('holes').getAttribute('viewBox')"))
+                     .toString()
+                     .split(u' ')
+                     .at(2)
+                     .toDouble(),
+                 2 * 32.25 * 1.05);
+        QVERIFY(onFace(holeOffFace(1)));
+        QVERIFY(onFace(holeOffFace(2)));
     }
 
     void shotsAreAddedWithoutRebuildingTheList() {
@@ -394,6 +436,38 @@ private Q_SLOTS:
                  QJsonObject({{"type", "ping"}}));
     }
 
+    // A network gone dead closes nothing: the page takes a socket that heard nothing, not even
+    // an answer to its pings, for 10 s as gone and opens a new one. The page's clock is moved
+    // on here instead of waiting.
+    void reopensASocketThatHearsNothing() {
+        m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 1"), QString(),
+                                            QStringLiteral("Series 1"), {}, QString(), QString()));
+        QVERIFY2(openAndWait(1), qPrintable(page().error()));
+        QCOMPARE(m_server->connections(), 1);
+        const auto clockAhead = [this](int ms) {
+            js(QStringLiteral("if (!window.realNow) { window.realNow = Date.now; window.ahead = 0;"
+                              "  Date.now = () => window.realNow() + window.ahead; }"
+                              "window.ahead += %1; true")
+                   .arg(ms));
+        };
+
+        // Answered pings keep it: 5 s more after each of two pings (4 s apart) is 18 s in
+        // all, but never 10 s since the last answer.
+        for (int pings = 1; pings <= 2; ++pings) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->receivedFromViewers().size() >= pings,
+                                     HeadlessBrowser::kBudgetMs);
+            clockAhead(5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->receivedFromViewers().size() >= 3,
+                                 HeadlessBrowser::kBudgetMs);
+        QCOMPARE(m_server->connections(), 1);
+
+        m_server->setAnswersPings(false);
+        clockAhead(11000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connections(), 2, HeadlessBrowser::kBudgetMs);
+        QVERIFY(page().waitFor(QStringLiteral("document.getElementById('reconnecting').hidden")));
+    }
+
     // On a TV the list scrolls in its own box: a long sighting series keeps its newest shot
     // in sight, unless the viewer scrolled up to read older ones.
     void bigScreenListFollowsTheNewestShot() {
@@ -475,7 +549,9 @@ private Q_SLOTS:
 
         const QJsonObject boxes = js(QStringLiteral(R"((() => {
             const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-            return {face: box('face'), score: box('current-score'), match: box('match-total'),
+            // The face's frame: the picture in it is bigger, the rings filling the frame.
+            const frame = document.querySelector('.face-frame').getBoundingClientRect().toJSON();
+            return {face: frame, score: box('current-score'), match: box('match-total'),
                     list: box('shots'), pageWidth: document.documentElement.scrollWidth,
                     dark: matchMedia('(prefers-color-scheme: dark)').matches,
                     background: getComputedStyle(document.body).backgroundColor,

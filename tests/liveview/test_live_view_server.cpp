@@ -130,6 +130,7 @@ private Q_SLOTS:
     void refusesViewerOverLimit();
     void closesViewerOnLargeMessage();
     void closesSilentViewer();
+    void answersPings();
     void freesConnectionsOfClosedViewers();
     void dropsViewerThatDoesNotRead();
 };
@@ -529,6 +530,33 @@ void TestLiveViewServer::closesSilentViewer() {
     QCOMPARE(int(silent.socket.closeCode()), 4408);
     QTRY_COMPARE_WITH_TIMEOUT(server.viewerCount(), 1, kWait);
     QCOMPARE(pinging.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// The page tells a dead network from a quiet lane by the answers to its pings: a "pong" outside
+// the numbered messages, at most one a second whatever a viewer sends.
+void TestLiveViewServer::answersPings() {
+    LiveViewServer server;
+    server.setSnapshot({{"type", "snapshot"}});
+    QVERIFY(!server.start(0));
+    Viewer viewer;
+    QVERIFY(viewer.open(server));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.messages.size(), std::size_t{1}, kWait);
+
+    viewer.socket.sendTextMessage(QStringLiteral("{\"type\":\"hello\"}"));
+    viewer.socket.sendTextMessage(QStringLiteral("not json"));
+    for (int i = 0; i < 50; ++i) {
+        viewer.socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\"}"));
+    }
+    // Sent after the pings were read: whatever answers they got came before it.
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.messages.size(), std::size_t{2}, kWait);
+    server.broadcast({{"type", "shot"}});
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.messages.back()["type"].toString() == QStringLiteral("shot"),
+                             kWait);
+    QCOMPARE(viewer.messages[1], QJsonObject({{"type", "pong"}}));
+    // A burst read in well under a few seconds gets one answer, or a few on a crawling machine,
+    // never one per ping.
+    QVERIFY(viewer.messages.size() <= std::size_t{2 + 5});
+    QCOMPARE(viewer.messages.back()["seq"].toInt(), 2);
 }
 
 void TestLiveViewServer::freesConnectionsOfClosedViewers() {

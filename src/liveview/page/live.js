@@ -7,8 +7,11 @@
 
 (() => {
     const SVG_NS = 'http://www.w3.org/2000/svg';
-    // The server closes a connection that sends nothing for 10 s.
+    // The server closes a connection that sends nothing for 10 s, and answers each ping.
     const PING_MS = 4000;
+    // A socket that has heard nothing, not even an answer to a ping, for this long is taken
+    // for dead (a network gone without a close) and opened anew.
+    const SILENCE_MS = 10000;
     // Waits before each try to open the socket again: 1 s, 2 s, 4 s, … at most 10 s.
     const RETRY_FIRST_MS = 1000;
     const RETRY_MAX_MS = 10000;
@@ -41,6 +44,11 @@
     let newest = null;
     let hasSeries = false;
     let faceCaliberMm = 0;
+    // The face's square (half its side, millimetres): the whole card the SVG holds, and the
+    // part the page shows, the rings as the window opens on them, wider when a hole lies out.
+    let faceExtentMm = 40;
+    let faceViewMm = 40;
+    let reachMm = 0;
 
     const text = (value) => (value === null || value === undefined ? '' : String(value));
     const finite = (value) => typeof value === 'number' && Number.isFinite(value);
@@ -76,8 +84,18 @@
             hole.setAttribute('cy', String(shot.y));
             hole.setAttribute('r', String(caliber / 2));
             hole.dataset.n = text(shot.n);
+            reachMm = Math.max(reachMm, Math.max(Math.abs(shot.x), Math.abs(shot.y)) + caliber / 2);
         }
         return { row, hole };
+    }
+
+    // Shows the rings, or more of the card when a hole lies outside them: the holes' viewBox is
+    // the square shown, and the face's picture is scaled so that its millimetres meet them.
+    function fitFace() {
+        const wanted = Math.max(faceViewMm, reachMm * 1.05);
+        const half = Math.min(faceExtentMm, wanted);
+        view.holes.setAttribute('viewBox', `${-half} ${-half} ${2 * half} ${2 * half}`);
+        view.face.style.setProperty('--zoom', String(faceExtentMm / half));
     }
 
     function markNewest(entry) {
@@ -150,8 +168,9 @@
     function showFace(face) {
         if (face && typeof face === 'object') {
             setText(view.faceName, face.name);
-            const extent = finite(face.extentMm) && face.extentMm > 0 ? face.extentMm : 40;
-            view.holes.setAttribute('viewBox', `${-extent} ${-extent} ${2 * extent} ${2 * extent}`);
+            faceExtentMm = finite(face.extentMm) && face.extentMm > 0 ? face.extentMm : 40;
+            faceViewMm = finite(face.viewMm) && face.viewMm > 0
+                ? Math.min(face.viewMm, faceExtentMm) : faceExtentMm;
             faceCaliberMm = finite(face.caliberMm) ? face.caliberMm : 0;
             const source = text(face.svg);
             // Set only when it changes: the same face is not loaded again at every snapshot.
@@ -213,6 +232,7 @@
 
         newest = null;
         entries = [];
+        reachMm = 0;
         const rows = document.createDocumentFragment();
         const holes = document.createDocumentFragment();
         const shots = hasSeries && Array.isArray(series.shots) ? series.shots : [];
@@ -229,6 +249,7 @@
         }
         view.shots.replaceChildren(rows);
         view.holes.replaceChildren(holes);
+        fitFace();
         const newestIndex = message.newest;
         markNewest(Number.isInteger(newestIndex) ? entries[newestIndex] : null);
         followingEnd = true;
@@ -246,11 +267,15 @@
         if (!hasSeries || !shot || typeof shot !== 'object') {
             return;
         }
+        const reachBefore = reachMm;
         const entry = makeEntry(shot);
         entries.push(entry);
         view.shots.appendChild(entry.row);
         if (entry.hole) {
             view.holes.appendChild(entry.hole);
+        }
+        if (reachMm !== reachBefore) {
+            fitFace();
         }
         markNewest(entry);
         showCurrent(shot);
@@ -268,6 +293,9 @@
             return false;
         }
         if (!message || typeof message !== 'object') {
+            return false;
+        }
+        if (message.type === 'pong') {
             return false;
         }
         if (message.type === 'snapshot') {
@@ -289,6 +317,7 @@
     let pingTimer = 0;
     let retryTimer = 0;
     let retryMs = RETRY_FIRST_MS;
+    let heardAt = 0;
 
     function socketUrl() {
         const token = new URLSearchParams(window.location.search).get('t') || '';
@@ -337,7 +366,17 @@
                 return;
             }
             showReconnecting(false);
+            heardAt = Date.now();
             pingTimer = window.setInterval(() => {
+                if (opened !== socket) {
+                    return;
+                }
+                if (Date.now() - heardAt > SILENCE_MS) {
+                    console.warn('live view: nothing heard from the program, opening anew');
+                    opened.close();
+                    dropped(opened);
+                    return;
+                }
                 if (opened.readyState === WebSocket.OPEN) {
                     opened.send('{"type":"ping"}');
                 }
@@ -347,6 +386,7 @@
             if (opened !== socket || typeof event.data !== 'string') {
                 return;
             }
+            heardAt = Date.now();
             // The program is back for good once it has sent a message: the next drop starts
             // the waits at one second again.
             if (apply(event.data)) {
