@@ -248,6 +248,14 @@ private Q_SLOTS:
         const TargetRef face = m_catalogue.targets().front();
         const double extent = faceExtentMm(*face);
         QVERIFY(extent > 0);
+        // The page opens on the rings (the air rifle's 48.5 mm bounds), not on the 80 mm card;
+        // a face without bounds on its card.
+        QCOMPARE(face->name, QStringLiteral("10 m Air Rifle"));
+        QCOMPARE(extent, 40.0);
+        QCOMPARE(faceViewMm(*face), 24.25);
+        TargetDefinition unbounded = *face;
+        unbounded.bounds = {};
+        QCOMPARE(faceViewMm(unbounded), 40.0);
         QSvgRenderer renderer(faceSvg(*face));
         QVERIFY(renderer.isValid());
         QCOMPARE(renderer.viewBoxF(), QRectF(-extent, -extent, 2 * extent, 2 * extent));
