@@ -10,6 +10,7 @@
 #include "demo/demo_devices.h"
 #include "device_list_fixture.h"
 #include "discovery/search_socket_set.h"
+#include "liveview/live_view_sink.h"
 #include "results/results_fixture.h"
 #include "session/session_controller.h"
 #include "session/session_holder.h"
@@ -46,6 +47,31 @@ uitest::Seed themeAndLanguage(const QString& theme, const QString& locale) {
     };
 }
 
+// A live-view server for a picture: it "listens" on the port it is given without taking it
+// (8765 may be in use where the pictures are made) and has a token that does not change from
+// one picture to the next.
+class PictureLiveViewServer final : public LiveViewEndpoint {
+public:
+    void setLanguage(const QString&) override {}
+    void setFaceSvg(QByteArray) override {}
+    void setSnapshotSource(std::function<nlohmann::json()>) override {}
+    void broadcast(const nlohmann::json&) override {}
+    std::optional<QString> start(quint16 port) override {
+        m_port = port;
+        return std::nullopt;
+    }
+    void stop() override { m_port = 0; }
+    [[nodiscard]] bool isListening() const override { return m_port != 0; }
+    [[nodiscard]] quint16 port() const override { return m_port; }
+    [[nodiscard]] QString token() const override {
+        return QStringLiteral("hT3kQ9vLx2NwR7mZp4sYb8cDf1gJe6uA");
+    }
+    [[nodiscard]] int viewerCount() const override { return 0; }
+
+private:
+    quint16 m_port = 0;
+};
+
 }  // namespace
 
 class TestScreenshots : public QObject {
@@ -80,6 +106,47 @@ private Q_SLOTS:
         QCOMPARE(picture.pixelColor(inside.toPoint()), rig.app().theme()->surface());
         const QString file = QDir(screenshotFolder())
                                  .filePath(QStringLiteral("settings-%1-%2.png").arg(theme, locale));
+        QVERIFY(picture.save(file));
+        qInfo().noquote() << "Saved" << file;
+    }
+
+    // The settings with the live view on: the address to type and its QR code.
+    void settingsLiveView_data() { settingsSheet_data(); }
+    void settingsLiveView() {
+        QFETCH(QString, theme);
+        QFETCH(QString, locale);
+        Rig rig(
+            {1280, 800},
+            [&](PreferencesStore& store) {
+                themeAndLanguage(theme, locale)(store);
+                QCoro::waitFor(
+                    store.setString(PreferenceKeys::liveViewEnabled, QStringLiteral("true")));
+            },
+            [](StartupOptions& options) {
+                options.liveViewServer = [] { return std::make_unique<PictureLiveViewServer>(); };
+            });
+        rig.click(rig.item(QStringLiteral("settingsTab")));
+        rig.settleSheets();
+        QTRY_VERIFY(!rig.app().theme()->isChanging());
+        QQuickItem* code = rig.item(QStringLiteral("liveViewQr"));
+        QVERIFY(code);
+        // The sheet scrolled down to its end, where the live view's row and the QR code are.
+        QQuickItem* sheet = code->parentItem();
+        while (sheet && !sheet->inherits("QQuickFlickable")) {
+            sheet = sheet->parentItem();
+        }
+        QVERIFY(sheet);
+        const qreal end = sheet->property("contentHeight").toReal() - sheet->height();
+        sheet->setProperty("contentY", std::max<qreal>(0, end));
+        rig.nextFrame();
+        QTest::mouseMove(rig.window(), QPoint(-1, -1));
+        const QImage picture = rig.grab();
+        const QRectF shown = code->mapRectToScene(code->boundingRect());
+        QVERIFY2(QRectF(QPointF(0, 0), QSizeF(picture.size())).contains(shown),
+                 "the QR code is in the picture whole");
+        const QString file =
+            QDir(screenshotFolder())
+                .filePath(QStringLiteral("settings-liveview-%1-%2.png").arg(theme, locale));
         QVERIFY(picture.save(file));
         qInfo().noquote() << "Saved" << file;
     }
