@@ -8,6 +8,16 @@
 // session is in. Two kinds of session: a match (20 sighting
 // shots, then match series of the face's 10 shots) and the worst case of 1 000 sighting shots,
 // all in one series that the face and its small target draw whole.
+//
+// The session state is published after the holder's other listeners have run, so the figures
+// above leave out their work at the shot; from_shot_median_ms and from_shot_p99_ms take it in:
+// from the shot entering the device manager's stream to the frame.
+//
+// The same with the live view on, as the settings leave it, and 50 viewers, WebSocket clients of
+// /live on loopback on a thread of their own (browsers on other machines), which connect once the
+// session is in: the window's figures should stay within noise of the match of 1 000 shots
+// without the live view. The run fails when a viewer misses a shot, gets one twice or out of
+// order, or sees a gap in "seq".
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -22,8 +32,13 @@
 
 #include "bench_window.h"
 #include "devices/device_manager.h"
+#include "live_viewers.h"
 #include "session/session_holder.h"
+#include "settings/preference_keys.h"
+#include "settings/preferences_store.h"
+#include "ui/app_model.h"
 #include "ui/holder_providers.h"
+#include "ui/settings_screen_model.h"
 
 namespace {
 
@@ -53,10 +68,23 @@ double percentile(std::vector<double>& samples, std::size_t percent) {
     return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
 }
 
-void BM_ShotToFrame(benchmark::State& state) {
+// The viewers of the live view, when the benchmark has them.
+constexpr int kLiveViewers = 50;
+
+// The window's shot to frame, with `viewers` viewers of the live view or with the live view off.
+void shotToFrame(benchmark::State& state, int viewers) {
     const bool match = state.range(0) != 0;
     const int sessionShots = static_cast<int>(state.range(1));
-    bench::BenchWindow w;
+    // The live view left on at the end of the last run: the shooting page starts it again.
+    bench::BenchWindow w([viewers](PreferencesStore& store) {
+        if (viewers > 0) {
+            QCoro::waitFor(
+                store.setString(PreferenceKeys::liveViewEnabled, QStringLiteral("true")));
+            QCoro::waitFor(
+                store.setString(PreferenceKeys::liveViewPort, QString::number(bench::freePort())));
+        }
+    });
+    std::unique_ptr<bench::LiveViewers> liveViewers;
     {
         QQuickWindow* window = w.window();
         auto& registry = w.registry;
@@ -91,6 +119,23 @@ void BM_ShotToFrame(benchmark::State& state) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
+        if (viewers > 0) {
+            SettingsScreenModel& settings = *w.root().model().settings();
+            if (!settings.liveViewOn()) {
+                bench::failRun(state, "the live view did not start: " + settings.liveViewMessage());
+                return;
+            }
+            liveViewers = std::make_unique<bench::LiveViewers>(
+                bench::loopbackLiveUrl(settings.liveViewAddress()), viewers);
+            liveViewers->open();
+            if (!QTest::qWaitFor(
+                    [&] { return liveViewers->ready() == viewers || liveViewers->faulty() > 0; },
+                    10000) ||
+                liveViewers->faulty() > 0) {
+                state.SkipWithError("the viewers did not all get their snapshot");
+                return;
+            }
+        }
         // Settle: the window shows the 1 000 shots.
         QSignalSpy settled(window, &QQuickWindow::frameSwapped);
         settled.wait(5000);
@@ -98,6 +143,7 @@ void BM_ShotToFrame(benchmark::State& state) {
         const double residentAfterSession = residentMiB();
 
         std::vector<double> samples;
+        std::vector<double> fromShot;
         std::vector<double> waits;
         std::vector<double> frames;
         qint64 frameStartNs = 0;
@@ -113,6 +159,7 @@ void BM_ShotToFrame(benchmark::State& state) {
             QSignalSpy frame(window, &QQuickWindow::frameSwapped);
             frameStartNs = 0;
             publishedNs = 0;
+            const qint64 shotNs = clock.nsecsElapsed();
             shots.emit(AnyShotEvent{bench::groupShot(fired++)});
             if (publishedNs == 0 || !frame.wait(2000)) {
                 state.SkipWithError("no frame after the shot");
@@ -121,13 +168,38 @@ void BM_ShotToFrame(benchmark::State& state) {
             const qint64 frameNs = clock.nsecsElapsed();
             const double ms = static_cast<double>(frameNs - publishedNs) / 1e6;
             samples.push_back(ms);
+            fromShot.push_back(static_cast<double>(frameNs - shotNs) / 1e6);
             waits.push_back(static_cast<double>(frameStartNs - publishedNs) / 1e6);
             frames.push_back(static_cast<double>(frameNs - frameStartNs) / 1e6);
             state.SetIterationTime(ms / 1000.0);
         }
+        if (liveViewers) {
+            // Every measured shot reaches every viewer, once and in order.
+            const auto expected = static_cast<std::int64_t>(samples.size()) * viewers;
+            const bool delivered = QTest::qWaitFor(
+                [&] {
+                    return liveViewers->shotsReceived() >= expected || liveViewers->faulty() > 0;
+                },
+                10000);
+            liveViewers->stop();
+            if (!liveViewers->faults().isEmpty()) {
+                bench::failRun(state, QStringLiteral("%1 of %2 viewers went wrong; %3")
+                                          .arg(liveViewers->faults().size())
+                                          .arg(viewers)
+                                          .arg(liveViewers->faults().first()));
+                return;
+            }
+            if (!delivered || liveViewers->shotsReceived() != expected) {
+                state.SkipWithError("not every viewer got every shot");
+                return;
+            }
+            state.counters["viewers"] = viewers;
+        }
         if (!samples.empty()) {
             state.counters["median_ms"] = percentile(samples, 50);
             state.counters["p99_ms"] = percentile(samples, 99);
+            state.counters["from_shot_median_ms"] = percentile(fromShot, 50);
+            state.counters["from_shot_p99_ms"] = percentile(fromShot, 99);
             state.counters["wait_median_ms"] = percentile(waits, 50);
             state.counters["frame_median_ms"] = percentile(frames, 50);
             state.counters["shots"] = fired;
@@ -135,12 +207,25 @@ void BM_ShotToFrame(benchmark::State& state) {
         }
     }
 }
+void BM_ShotToFrame(benchmark::State& state) {
+    shotToFrame(state, 0);
+}
 BENCHMARK(BM_ShotToFrame)
     ->ArgNames({"match", "shots"})
     ->Args({1, 100})
     ->Args({1, 1000})
     ->Args({1, 10000})
     ->Args({0, 1000})
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ShotToFrameWithLiveView(benchmark::State& state) {
+    shotToFrame(state, kLiveViewers);
+}
+BENCHMARK(BM_ShotToFrameWithLiveView)
+    ->ArgNames({"match", "shots"})
+    ->Args({1, 1000})
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);

@@ -49,6 +49,7 @@ public:
     BenchWindow& operator=(const BenchWindow&) = delete;
 
     [[nodiscard]] QQuickWindow* window() const { return m_root->window(); }
+    [[nodiscard]] AppRoot& root() const { return *m_root; }
     [[nodiscard]] bool exposed() const { return m_exposed; }
 
     ServiceRegistry registry;

@@ -38,6 +38,15 @@ inline bool run(QCoro::Task<void> task) {
 // The simulated target on its own thread.
 class TargetThread : public QThread {
 public:
+    TargetThread() = default;
+    // A benchmark that gives up early leaves the target running: it ends here.
+    ~TargetThread() override {
+        quit();
+        wait();
+    }
+    TargetThread(const TargetThread&) = delete;
+    TargetThread& operator=(const TargetThread&) = delete;
+
     void startTarget() {
         start();
         while (m_port.load() == 0) {
