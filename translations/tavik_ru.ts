@@ -228,6 +228,10 @@
         <source>No target chosen</source>
         <translation>Мишень не выбрана</translation>
     </message>
+    <message>
+        <source>This address is no longer valid: open the address the program shows now.</source>
+        <translation>Этот адрес больше не действует: откройте адрес, который программа показывает сейчас.</translation>
+    </message>
 </context>
 <context>
     <name>LogExport</name>

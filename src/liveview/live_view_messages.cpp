@@ -5,6 +5,7 @@
 
 #include "core/overloaded.h"
 #include "liveview/face_svg.h"
+#include "session/number_format.h"
 #include "session/session_rules.h"
 #include "targets/catalogue.h"
 #include "ui/devices/device_rules.h"
@@ -39,6 +40,10 @@ json pageTexts() {
         {"noShots", utf8(QCoreApplication::translate("LiveViewTexts", "No shots yet"))},
         {"reconnecting", utf8(QCoreApplication::translate("LiveViewTexts", "Reconnecting…"))},
         {"noSession", utf8(QCoreApplication::translate("LiveViewTexts", "No target chosen"))},
+        {"expired",
+         utf8(QCoreApplication::translate(
+             "LiveViewTexts",
+             "This address is no longer valid: open the address the program shows now."))},
     };
 }
 
@@ -48,9 +53,12 @@ json shotJson(const Shot& shot, const DisplaySettings& display) {
         {"n", shot.number},
         {"x", positioned ? json(shot.x) : json(nullptr)},
         {"y", positioned ? json(shot.y) : json(nullptr)},
-        {"score", std::isfinite(shot.score)
-                      ? utf8(paneScoreText(shot.score, display.scoreCornerPaneMode))
-                      : std::string()},
+        // The list's text, as the window's shot list writes it, and the big score's, as the
+        // score pane writes it (decimal or whole, per the display settings).
+        {"score", std::isfinite(shot.score) ? utf8(shotScoreText(shot.score)) : std::string()},
+        {"paneScore", std::isfinite(shot.score)
+                          ? utf8(paneScoreText(shot.score, display.scoreCornerPaneMode))
+                          : std::string()},
         {"inner", shot.innerTen},
         {"dir", utf8(directionArrow(shot.direction))},
         {"caliberMm", std::isfinite(shot.caliber) ? json(shot.caliber) : json(nullptr)},

@@ -416,7 +416,7 @@ std::optional<QString> LiveViewServer::start(quint16 port) {
                 return tr("The live view cannot listen on port %1: %2").arg(port).arg(detail);
         }
     }
-    m_token = newLiveViewToken();
+    m_token = m_chosenToken.isEmpty() ? newLiveViewToken() : m_chosenToken;
     updatePage();
     m_front = new LiveViewHttpFront(this);
     m_tcp = tcp.release();

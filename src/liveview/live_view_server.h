@@ -38,7 +38,12 @@ public:
     explicit LiveViewServer(LiveViewLimits limits = {}, QObject* parent = nullptr);
     ~LiveViewServer() override;
 
-    // Listens on every address at port (0: any free port, for tests). Makes a new token.
+    // The token every start from now on serves with, instead of a new one at each start: the
+    // program keeps one for as long as it runs, so that pages already open come back after the
+    // live view was switched off and on or moved to another port.
+    void useToken(const QString& token) { m_chosenToken = token; }
+    // Listens on every address at port (0: any free port, for tests). Makes a new token unless
+    // one was chosen.
     // Returns an error text for the settings row when it cannot listen.
     [[nodiscard]] std::optional<QString> start(quint16 port);
     void stop();  // closes every connection
@@ -81,6 +86,7 @@ private:
     QPointer<LiveViewHttpFront> m_front;
     QPointer<QTcpServer> m_tcp;
     QString m_token;
+    QString m_chosenToken;
     QString m_language = QStringLiteral("en");
     QByteArray m_pageTemplate;
     QByteArray m_style;

@@ -4,6 +4,7 @@
 
 #include "core/logging.h"
 #include "liveview/live_view_feed.h"
+#include "liveview/live_view_request.h"
 #include "settings/preference_keys.h"
 #include "settings/preferences_store.h"
 #include "ui/holder_providers.h"
@@ -58,7 +59,11 @@ std::optional<quint16> parsePort(const QString& text) {
 
 LiveViewService::LiveViewService(ServiceRegistry& registry, AppTexts& texts,
                                  LiveViewServerFactory make, QObject* parent)
-    : QObject(parent), m_registry(registry), m_texts(texts), m_make(std::move(make)) {
+    : QObject(parent),
+      m_registry(registry),
+      m_texts(texts),
+      m_make(std::move(make)),
+      m_token(newLiveViewToken()) {
     if (m_registry.isRegistered<PreferencesStore>()) {
         const auto& preferences = m_registry.get<PreferencesStore>();
         if (const auto stored = preferences.getString(PreferenceKeys::liveViewPort)) {
@@ -121,6 +126,7 @@ void LiveViewService::start() {
         return;
     }
     std::unique_ptr<LiveViewEndpoint> server = m_make();
+    server->useToken(m_token);
     if (const std::optional<QString> failure = server->start(m_port)) {
         m_failure = *failure;
         return;

@@ -65,6 +65,9 @@ private:
     AppTexts& m_texts;
     LiveViewServerFactory m_make;
     quint16 m_port = kDefaultLiveViewPort;
+    // Made once for the program's run: the address stays the same when the live view is
+    // switched off and on or moved to another port, and open pages come back to it.
+    QString m_token;
     QString m_address;
     QString m_failure;
     std::unique_ptr<LiveViewEndpoint> m_server;

@@ -31,6 +31,8 @@ class LiveViewEndpoint : public LiveViewSink {
 public:
     // None when the server listens; else why it does not (the port in use, say).
     virtual std::optional<QString> start(quint16 port) = 0;
+    // The token every later start serves with (see LiveViewServer::useToken).
+    virtual void useToken(const QString& token) = 0;
     virtual void stop() = 0;
     [[nodiscard]] virtual bool isListening() const = 0;
     [[nodiscard]] virtual quint16 port() const = 0;
@@ -50,6 +52,7 @@ public:
     }
     void broadcast(const nlohmann::json& message) override { m_server.broadcast(message); }
     std::optional<QString> start(quint16 port) override { return m_server.start(port); }
+    void useToken(const QString& token) override { m_server.useToken(token); }
     void stop() override { m_server.stop(); }
     [[nodiscard]] bool isListening() const override { return m_server.isListening(); }
     [[nodiscard]] quint16 port() const override { return m_server.port(); }

@@ -23,12 +23,17 @@ public:
         if (!m_listener.listen(QHostAddress::LocalHost, port)) {
             return m_listener.errorString();
         }
+        if (!m_chosenToken.isEmpty()) {
+            m_token = m_chosenToken;
+            return std::nullopt;
+        }
         QByteArray bytes(24, '\0');
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 6);
         m_token = QString::fromLatin1(
             bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         return std::nullopt;
     }
+    void useToken(const QString& token) { m_chosenToken = token; }
     void stop() {
         m_listener.close();
         m_token.clear();
@@ -53,6 +58,7 @@ private:
     std::function<nlohmann::json()> m_source;
     QTcpServer m_listener;
     QString m_token;
+    QString m_chosenToken;
 };
 
 }  // namespace livetest

@@ -56,15 +56,20 @@ public:
             });
         // Qt 6.4 upgrades a request to a WebSocket only when a route handled it without
         // answering (and the signal is connected): /live answers plain requests alone.
-        m_server->route(QStringLiteral("/live"),
-                        [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-                            if (request.value(QByteArrayLiteral("upgrade"))
-                                    .compare("websocket", Qt::CaseInsensitive) != 0) {
-                                responder.write(QByteArrayLiteral("Not a WebSocket"),
-                                                {{"Content-Type", "text/plain"}},
-                                                QHttpServerResponder::StatusCode::BadRequest);
-                            }
-                        });
+        m_server->route(QStringLiteral("/live"), [this](const QHttpServerRequest& request,
+                                                        QHttpServerResponder&& responder) {
+            // As the program: an old address is refused before the
+            // handshake, so the page's socket never opens.
+            if (request.query().queryItemValue(QStringLiteral("t")) != m_token) {
+                responder.write(QByteArrayLiteral("Forbidden"), {{"Content-Type", "text/plain"}},
+                                QHttpServerResponder::StatusCode::Forbidden);
+            } else if (request.value(QByteArrayLiteral("upgrade"))
+                           .compare("websocket", Qt::CaseInsensitive) != 0) {
+                responder.write(QByteArrayLiteral("Not a WebSocket"),
+                                {{"Content-Type", "text/plain"}},
+                                QHttpServerResponder::StatusCode::BadRequest);
+            }
+        });
         QObject::connect(m_server.get(), &QHttpServer::newWebSocketConnection, m_server.get(),
                          [this] { acceptViewers(); });
         const quint16 port = m_server->listen(QHostAddress::LocalHost, m_port);
@@ -86,6 +91,8 @@ public:
     }
 
     [[nodiscard]] QString token() const { return m_token; }
+    // A program started again has a new token: what it serves from then on.
+    void setToken(QString token) { m_token = std::move(token); }
 
     [[nodiscard]] QUrl pageUrl() const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/?t=%2").arg(m_port).arg(m_token));

@@ -396,6 +396,23 @@ private Q_SLOTS:
         QCOMPARE(m_server->viewerCount(), 1);
     }
 
+    // A program started again refuses the address it gave before: the page says so instead of
+    // showing "Reconnecting…" for ever.
+    void saysWhenItsAddressIsNoLongerValid() {
+        m_server->sendSnapshot(snapshotJson(*m_server, QStringLiteral("Lane 2"), QString(),
+                                            QStringLiteral("Series 1"), {}, QString(), QString()));
+        QVERIFY2(openAndWait(1), qPrintable(page().error()));
+        m_server->stop();
+        m_server->setToken(QStringLiteral("Newtoken_after_a_restart_0123456"));
+        QVERIFY(m_server->start());
+        QVERIFY2(page().waitFor(QStringLiteral("document.body.classList.contains('expired')")),
+                 qPrintable(page().error()));
+        QCOMPARE(text("reconnecting"),
+                 "This address is no longer valid: open the address the program shows now.");
+        QCOMPARE(js(QStringLiteral("document.getElementById('reconnecting').hidden")).toBool(),
+                 false);
+    }
+
     // The waits between tries grow 1 s, 2 s, 4 s … up to 10 s, and start at 1 s again once
     // the program was back. The page's timer is made to fire at once here, and to note the
     // wait it was asked for.

@@ -332,21 +332,28 @@ private Q_SLOTS:
         QCOMPARE(shown["faceName"].toString(), m_face->name);
         QVERIFY(shown["faceShown"].toBool());
         QCOMPARE(strings(shown["rows"]), QStringList());
-        // The holes are drawn in the face picture's own millimetres: the overlay's viewBox is
-        // that of the SVG the program serves.
+        // The page opens on the face's rings (its bounds), and the face picture the program
+        // serves meets the holes' millimetres there: the overlay's edges fall on the same
+        // millimetres of the picture, within half a pixel.
         const QJsonValue boxes = page().evaluate(QStringLiteral(R"((async () => {
             const numbers = (box) => (box || '').trim().split(/[\s,]+/).map(Number);
-            const svg = await (await fetch(document.getElementById('face').src)).text();
-            const served = new DOMParser().parseFromString(svg, 'image/svg+xml');
-            return [numbers(document.getElementById('holes').getAttribute('viewBox')),
-                    numbers(served.documentElement.getAttribute('viewBox'))];
+            const face = document.getElementById('face');
+            const holes = document.getElementById('holes');
+            const svg = await (await fetch(face.src)).text();
+            const served = numbers(new DOMParser().parseFromString(svg, 'image/svg+xml')
+                .documentElement.getAttribute('viewBox'));
+            const shown = numbers(holes.getAttribute('viewBox'));
+            const r = face.getBoundingClientRect();
+            const o = holes.getBoundingClientRect();
+            const offBy = (mm) => Math.abs((r.x + (mm - served[0]) / served[2] * r.width) -
+                                           (o.x + (mm - shown[0]) / shown[2] * o.width));
+            return {shown, off: Math.max(offBy(shown[0]), offBy(shown[0] + shown[2]), offBy(0))};
         })())"));
-        QVERIFY2(boxes.isArray(), qPrintable(page().error()));
-        QCOMPARE(boxes[0].toArray().size(), 4);
-        const auto text = [](const QJsonValue& box) {
-            return QJsonDocument(box.toArray()).toJson(QJsonDocument::Compact);
-        };
-        QCOMPARE(text(boxes[0]), text(boxes[1]));
+        QVERIFY2(boxes.isObject(), qPrintable(page().error()));
+        const double half = std::max(m_face->bounds.width, m_face->bounds.height) / 2;
+        QCOMPARE(boxes["shown"].toArray(), QJsonArray({-half, -half, 2 * half, 2 * half}));
+        QVERIFY2(boxes["off"].toDouble() < 0.5,
+                 qPrintable(QString::number(boxes["off"].toDouble())));
 
         m_program->listed.publish({m_record});
         m_program->connection().add(ConnectDevice{m_record});
@@ -430,6 +437,25 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < session.matchSeries->shots.size(); ++i) {
             QCOMPARE(session.matchSeries->shots[i].number, std::int64_t(i + 1));
         }
+    }
+
+    // The live view switched off and on again on its port keeps its address, so that the pages
+    // open on it come back by themselves and show the session as it is.
+    void pageComesBackAfterTheLiveViewWasSwitchedOffAndOn() {
+        const QUrl address = pageUrl();
+        QVERIFY2(page().waitFor(QStringLiteral("document.getElementById('reconnecting').hidden")),
+                 qPrintable(page().error()));
+        m_liveView->switchOff();
+        QVERIFY2(page().waitFor(QStringLiteral("!document.getElementById('reconnecting').hidden")),
+                 qPrintable(page().error()));
+        m_liveView->setPort(quint16(address.port()));
+        m_liveView->switchOn();
+        QVERIFY2(m_liveView->isOn(), qPrintable(m_liveView->failure()));
+        QCOMPARE(pageUrl(), address);
+        QVERIFY2(page().waitFor(QStringLiteral("document.getElementById('reconnecting').hidden")),
+                 qPrintable(page().error()));
+        STEP(fire(-2.0, 3.0));
+        STEP(pageShowsSession());
     }
 };
 

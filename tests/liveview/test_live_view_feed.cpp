@@ -160,9 +160,14 @@ private Q_SLOTS:
         QTest::newRow("connection back") << lost << ready << "snapshot"
                                          << "/connection/text"
                                          << R"("Connected")";
+        // The big score as the score pane writes it; the list as the window's list does.
         QTest::newRow("whole scores") << withSession(two) << whole << "snapshot"
-                                      << "/current/score"
+                                      << "/current/paneScore"
                                       << R"("10")";
+        QTest::newRow("whole scores, the list's decimals")
+            << withSession(two) << whole << "snapshot"
+            << "/current/score"
+            << R"("10.4")";
         QTest::newRow("shot without a position")
             << withSession(two) << withSession(fireUnplaced(two)) << "shot"
             << "/shot/x"

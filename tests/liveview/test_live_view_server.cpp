@@ -115,7 +115,7 @@ private Q_SLOTS:
     void route();
     void requestHead_data();
     void requestHead();
-    void tokenIsNewAtEachStart();
+    void tokenIsNewAtEachStartUnlessChosen();
 
     void servesFiles_data();
     void servesFiles();
@@ -222,7 +222,7 @@ void TestLiveViewServer::requestHead() {
     QCOMPARE(tavik::requestHeadState(bytes, 30), expected);
 }
 
-void TestLiveViewServer::tokenIsNewAtEachStart() {
+void TestLiveViewServer::tokenIsNewAtEachStartUnlessChosen() {
     LiveViewServer server;
     QVERIFY(!server.start(0));
     const QString first = server.token();
@@ -234,6 +234,16 @@ void TestLiveViewServer::tokenIsNewAtEachStart() {
     QVERIFY(server.token() != first);
     QCOMPARE(exchange(port, get("/?t=" + first.toLatin1())).status, 403);
     QCOMPARE(exchange(port, get("/?t=" + server.token().toLatin1())).status, 200);
+
+    // A token chosen for the program's run is kept from start to start.
+    const QString chosen = tavik::newLiveViewToken();
+    server.useToken(chosen);
+    server.stop();
+    QVERIFY(!server.start(port));
+    QCOMPARE(server.token(), chosen);
+    server.stop();
+    QVERIFY(!server.start(port));
+    QCOMPARE(exchange(port, get("/?t=" + chosen.toLatin1())).status, 200);
 }
 
 void TestLiveViewServer::servesFiles_data() {

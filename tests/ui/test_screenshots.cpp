@@ -61,6 +61,8 @@ public:
         return std::nullopt;
     }
     void stop() override { m_port = 0; }
+    // The picture's token stays the one below.
+    void useToken(const QString&) override {}
     [[nodiscard]] bool isListening() const override { return m_port != 0; }
     [[nodiscard]] quint16 port() const override { return m_port; }
     [[nodiscard]] QString token() const override {

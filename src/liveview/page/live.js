@@ -22,6 +22,7 @@
         series: 'Series', match: 'Match', sighting: 'Sighting', total: 'Total',
         shot: 'Shot', noShots: 'No shots yet', reconnecting: 'Reconnecting…',
         noSession: 'No target chosen',
+        expired: 'This address is no longer valid: open the address the program shows now.',
     };
 
     const $ = (id) => document.getElementById(id);
@@ -121,7 +122,11 @@
         view.current.hidden = !has;
         setText(view.currentLabel, has ? texts.shot : '');
         setText(view.currentNumber, has ? shot.n : '');
-        setText(view.currentScore, has ? shot.score : '');
+        // The big score as the program's score pane writes it (decimal or whole); the list's
+        // text where a message has no pane text.
+        const score = has && typeof shot.paneScore === 'string' ? shot.paneScore
+            : has ? shot.score : '';
+        setText(view.currentScore, score);
         setText(view.currentDir, has ? shot.dir : '');
         view.current.classList.toggle('inner', has && shot.inner === true);
     }
@@ -319,10 +324,31 @@
     let retryMs = RETRY_FIRST_MS;
     let heardAt = 0;
 
+    const token = new URLSearchParams(window.location.search).get('t') || '';
+
     function socketUrl() {
-        const token = new URLSearchParams(window.location.search).get('t') || '';
         const scheme = window.location.protocol === 'https:' ? 'wss:' : 'ws:';
         return `${scheme}//${window.location.host}/live?t=${encodeURIComponent(token)}`;
+    }
+
+    // Whether the program still knows this page's address. Its token lasts as long as the
+    // program runs: after the program was started again, every address it gave before is
+    // refused (403), and trying on would show "Reconnecting…" for ever. A program that is not
+    // there, or one that cannot say, counts as still knowing it.
+    async function addressStillValid() {
+        try {
+            const answer = await fetch(`/live.css?t=${encodeURIComponent(token)}`,
+                { cache: 'no-store' });
+            return answer.status !== 403;
+        } catch (error) {
+            return true;
+        }
+    }
+
+    function showExpired() {
+        setText(view.reconnecting, texts.expired);
+        view.reconnecting.hidden = false;
+        document.body.classList.add('offline', 'expired');
     }
 
     function showReconnecting(shown) {
@@ -339,7 +365,7 @@
         retryTimer = window.setTimeout(connect, wait);
     }
 
-    function dropped(closed) {
+    function dropped(closed, everOpen) {
         if (closed !== socket) {
             return;
         }
@@ -347,7 +373,18 @@
         window.clearInterval(pingTimer);
         pingTimer = 0;
         showReconnecting(true);
-        scheduleRetry();
+        if (everOpen) {
+            scheduleRetry();
+            return;
+        }
+        // A socket refused before it opened: the program may be back with a new address.
+        addressStillValid().then((valid) => {
+            if (valid) {
+                scheduleRetry();
+            } else {
+                showExpired();
+            }
+        });
     }
 
     function connect() {
@@ -361,10 +398,12 @@
             return;
         }
         socket = opened;
+        let everOpen = false;
         opened.addEventListener('open', () => {
             if (opened !== socket) {
                 return;
             }
+            everOpen = true;
             showReconnecting(false);
             heardAt = Date.now();
             pingTimer = window.setInterval(() => {
@@ -374,7 +413,7 @@
                 if (Date.now() - heardAt > SILENCE_MS) {
                     console.warn('live view: nothing heard from the program, opening anew');
                     opened.close();
-                    dropped(opened);
+                    dropped(opened, true);
                     return;
                 }
                 if (opened.readyState === WebSocket.OPEN) {
@@ -393,7 +432,7 @@
                 retryMs = RETRY_FIRST_MS;
             }
         });
-        opened.addEventListener('close', () => dropped(opened));
+        opened.addEventListener('close', () => dropped(opened, everOpen));
         // An error is always followed by a close, which does the rest.
     }
 
