@@ -202,6 +202,8 @@ void shotToFrame(benchmark::State& state, int viewers) {
             state.counters["from_shot_p99_ms"] = percentile(fromShot, 99);
             state.counters["wait_median_ms"] = percentile(waits, 50);
             state.counters["frame_median_ms"] = percentile(frames, 50);
+            state.counters["wait_p99_ms"] = percentile(waits, 99);
+            state.counters["frame_p99_ms"] = percentile(frames, 99);
             state.counters["shots"] = fired;
             state.counters["resident_MiB"] = residentAfterSession;
         }
