@@ -246,6 +246,23 @@ private Q_SLOTS:
         QCOMPARE(w.item(QStringLiteral("shotListFlick"))->property("contentY").toReal(), offset);
     }
 
+    // A new shot's row is in sight in the next frames, not at the end of a glide: the list is
+    // put in place at once for a short move, so that a shot costs few frames.
+    void newShotsRowIsShownAtOnce() {
+        Window w;
+        w.shoot(30);
+        settledOffset(w);
+        for (int shot = 0; shot < 4; ++shot) {
+            const qreal before =
+                w.item(QStringLiteral("shotListFlick"))->property("contentY").toReal();
+            w.target.fire(shot % 3, shot % 2);
+            settle(w);
+            QVERIFY2(currentRowShown(w), qPrintable(QString::number(shot)));
+            QVERIFY(w.item(QStringLiteral("shotListFlick"))->property("contentY").toReal() >
+                    before);
+        }
+    }
+
     // The list shows the shot in focus after every new shot and after every focus key.
     void listShowsTheShotInFocus() {
         Window w;

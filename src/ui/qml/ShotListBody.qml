@@ -103,7 +103,8 @@ Item {
         easing.bezierCurve: [0.455, 0.03, 0.515, 0.955, 1.0, 1.0]
     }
 
-    // Shows the shot in focus: animated, except the first positioning, which jumps.
+    // Shows the shot in focus: a long way in an animation, a short one (a new shot) and the first
+    // positioning at once.
     function follow() {
         if (!list)
             return
@@ -119,6 +120,10 @@ Item {
         if (Math.abs(target.offset - flick.contentY) < 0.5)
             return
         scroll.stop()
+        if (!target.glides) {
+            flick.contentY = target.offset
+            return
+        }
         scroll.to = target.offset
         scroll.start()
     }

@@ -25,8 +25,8 @@ Item {
         objectName: "shotHighlight"
         anchors.fill: parent
         color: App.theme.selectedRow
-        opacity: shotRow.current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
+        // At once: a fade would redraw the list for a fifth of a second at every shot.
+        visible: shotRow.current
         Rectangle {
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             width: 3

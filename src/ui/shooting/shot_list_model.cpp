@@ -525,7 +525,8 @@ ScrollTargetValue ShotListModel::scrollTarget(double viewportHeight, double bott
         scrollToShot(m_state->session.series, m_current->series, m_current->shot,
                      {viewportHeight, bottomInset, summaryHeight, currentOffset, maxOffset});
     return {true, scroll.offset, static_cast<int>(scroll.alignment),
-            alignmentName(scroll.alignment)};
+            alignmentName(scroll.alignment),
+            scrollGlides(currentOffset, scroll.offset, viewportHeight)};
 }
 
 PinnedHeadersValue ShotListModel::pinned() const {

@@ -165,4 +165,8 @@ bool headerTitleTappable(const std::optional<TavikDeviceInfo>& device) {
     return !isLaneServerTarget(device);
 }
 
+bool scrollGlides(double from, double to, double viewportHeight) {
+    return std::abs(to - from) > viewportHeight / 3.0;
+}
+
 }  // namespace tavik

@@ -66,6 +66,12 @@ struct ShotListScroll {
 [[nodiscard]] std::optional<ShotListScroll> scrollToShot(const SeriesList& series, const Shot& shot,
                                                          const ShotListViewport& view);
 
+// Whether the list glides from offset `from` to `to` or is simply put there: it glides over more
+// than a third of its viewport, where the eye would lose its place; a shorter move (a new shot's
+// row, a new series' title, a step to the next shot) is put in place at once, so that a shot
+// costs the window one frame rather than a third of a second of them.
+[[nodiscard]] bool scrollGlides(double from, double to, double viewportHeight);
+
 // What stays pinned at the top of the list at a scroll offset: the title of the block under
 // the top edge once its own title has scrolled away, pushed up by the end of its block, and its
 // column header below it once the column header has scrolled under the title, pushed up by

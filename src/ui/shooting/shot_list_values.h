@@ -32,7 +32,8 @@ public:
 };
 
 // Where the list scrolls to show the shot in focus; not valid without one. alignment is
-// ShotListScrollAlignment as a number (none, forceMinScrollOffset, forceMaxScrollOffset).
+// ShotListScrollAlignment as a number (none, forceMinScrollOffset, forceMaxScrollOffset);
+// glides: whether the list moves there in an animation or at once (scrollGlides).
 struct ScrollTargetValue {
     Q_GADGET
     QML_VALUE_TYPE(scrollTarget)
@@ -40,12 +41,14 @@ struct ScrollTargetValue {
     Q_PROPERTY(qreal offset MEMBER offset)
     Q_PROPERTY(int alignment MEMBER alignment)
     Q_PROPERTY(QString alignmentName MEMBER alignmentName)
+    Q_PROPERTY(bool glides MEMBER glides)
 
 public:
     bool valid = false;
     qreal offset = 0;
     int alignment = 0;
     QString alignmentName;
+    bool glides = false;
 };
 
 // The heights the match summary rests at: S1–S3 by name, and the lowest (S0 while sighting,

@@ -442,6 +442,16 @@ private Q_SLOTS:
         QVERIFY(scrollToShot(state.session.series, target, view) == scroll);
     }
 
+    // A shot's own row, a new series' title or a step to the next shot is put in place at once;
+    // only a move over more than a third of the view glides.
+    void scrollGlidesOnlyFar() {
+        QVERIFY(!scrollGlides(100.0, 124.0, 600.0));
+        QVERIFY(!scrollGlides(124.0, 100.0, 600.0));
+        QVERIFY(!scrollGlides(0.0, 200.0, 600.0));
+        QVERIFY(scrollGlides(0.0, 201.0, 600.0));
+        QVERIFY(scrollGlides(900.0, 100.0, 600.0));
+    }
+
     void followingAShotNotInTheList() {
         const SessionState state = matchInProgress();
         const Shot stranger{0.0, 0.0, 999, 5.0, 1, false, ShotDirection::center, 4.5};
