@@ -95,13 +95,7 @@ void BM_HolderShotLatency(benchmark::State& bench) {
 
     TargetThread target;
     target.startTarget();
-    IpDeviceInfo record;
-    record.vendor = 0x1224;
-    record.product = kProductEt;
-    record.serialNumber = QStringLiteral("0011AABBCCDDEEFF");
-    record.host = QHostAddress(QHostAddress::LocalHost);
-    record.clientIpAddr = record.host;
-    record.port = target.port();
+    const IpDeviceInfo record = bench::loopbackTarget(target.port());
     if (!run(devices.connectToDevice(record)) || devices.status().value() != DeviceStatus::ready) {
         bench.SkipWithError("the target did not become ready");
         target.quit();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "discovery/device_info.h"
 #include "protocol/et_shot.h"
 #include "simulator/target_simulator.h"
 
@@ -82,5 +83,17 @@ private:
     sim::TargetSimulator* m_target = nullptr;
     std::atomic<quint16> m_port{0};
 };
+
+// The simulated target as the program's device list records it: on loopback at `port`.
+inline IpDeviceInfo loopbackTarget(quint16 port) {
+    IpDeviceInfo record;
+    record.vendor = 0x1224;
+    record.product = kProductEt;
+    record.serialNumber = QStringLiteral("0011AABBCCDDEEFF");
+    record.host = QHostAddress(QHostAddress::LocalHost);
+    record.clientIpAddr = record.host;
+    record.port = port;
+    return record;
+}
 
 }  // namespace tavik::bench
