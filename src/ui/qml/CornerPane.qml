@@ -44,16 +44,20 @@ Item {
             font.family: App.theme.baseFont.family
             font.pixelSize: 13
         }
+        // One line per value, kept while the number of lines stays: a new shot changes the
+        // lines' texts, not the items that show them.
         Repeater {
-            model: paneItem.pane ? paneItem.pane.values : []
+            model: paneItem.pane ? paneItem.pane.values.length : 0
             PlainText {
                 objectName: "paneValue"
-                required property var modelData
-                text: modelData.text
-                color: modelData.highlighted ? App.theme.textPrimary : App.theme.textSecondary
+                required property int index
+                readonly property var line: paneItem.pane && index < paneItem.pane.values.length
+                                            ? paneItem.pane.values[index] : null
+                text: line ? line.text : ""
+                color: line && line.highlighted ? App.theme.textPrimary : App.theme.textSecondary
                 font.family: App.theme.baseFont.family
                 font.pixelSize: paneItem.large ? 40 : 22
-                font.bold: modelData.highlighted
+                font.bold: line ? line.highlighted : false
             }
         }
         Row {

@@ -10,12 +10,14 @@ Item {
     property bool attached: false
     // A tap on a small target: the group figures of its series (-1: the match).
     signal groupRequested(int seriesIndex)
-    // The part of the list whose rows exist as items: the view and a screen above and below,
-    // moved in steps of four shot rows, so that scrolling builds and drops a few rows now and
-    // then rather than many in one frame.
+    // The part of the list whose rows exist as items: the view and one to two steps of four shot
+    // rows above and below it, moved in those steps, so that scrolling builds and drops a few
+    // rows now and then rather than many in one frame. Every item that exists costs every frame
+    // its share of the scene graph's walk, in view or not: a screen of rows above and below the
+    // view made a new shot's frame a third longer.
     readonly property real buildStep: 96
-    readonly property real builtTop: Math.floor(flick.contentY / buildStep) * buildStep - flick.height
-    readonly property real builtBottom: builtTop + 3 * flick.height + buildStep
+    readonly property real builtTop: Math.floor(flick.contentY / buildStep) * buildStep - buildStep
+    readonly property real builtBottom: builtTop + flick.height + 3 * buildStep
 
     Flickable {
         id: flick
