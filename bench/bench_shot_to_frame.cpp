@@ -1,13 +1,18 @@
 // Shot to pixels: from the publication of a session state with one more shot to the next frame
 // of the window, which holds a session of 100, 1 000 or 10 000 shots (software rasteriser,
 // offscreen, 1280 × 800). The shots come in through the device manager's shot stream, as a
-// device's shots do. One iteration is one shot; the counters are the median and the 99th
-// percentile in milliseconds (target: p99 under 16 ms, one frame at 60 Hz), the medians of the
-// two halves of that time (from the shot to the frame's start, and the frame's own work from
-// synchronising the scene to the swap) and, on Linux, the process's resident memory once the
-// session is in. Two kinds of session: a match (20 sighting
-// shots, then match series of the face's 10 shots) and the worst case of 1 000 sighting shots,
-// all in one series that the face and its small target draw whole.
+// device's shots do, at a pace. One iteration is one shot; the counters are:
+// - the median and the 99th percentile in milliseconds (targets: p99 under 8 ms in a match,
+//   under 16 ms, one frame at 60 Hz, in the worst case);
+// - the two halves of that time, median and p99: from the shot to the frame's start (the shot's
+//   work on the window's thread, then the platform's wait before it draws a frame asked for: its
+//   update idle time, 5 ms offscreen and on Windows unless QT_QPA_UPDATE_IDLE_TIME says
+//   otherwise), and the frame's own work from synchronising the scene to the swap;
+// - in a match, the median of the shots that begin a series and the p99 of the others;
+// - on Linux, the process's resident memory once the session is in.
+// Two kinds of session: a match (20 sighting shots, then match series of the face's 10 shots) and
+// the worst case of 1 000 sighting shots, all in one series that the face and its small target
+// draw whole.
 //
 // The session state is published after the holder's other listeners have run, so the figures
 // above leave out their work at the shot; from_shot_median_ms and from_shot_p99_ms take it in:
@@ -67,6 +72,9 @@ double percentile(std::vector<double>& samples, std::size_t percent) {
     std::sort(samples.begin(), samples.end());
     return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
 }
+
+// Time between the measured shots: a range's pace, in short.
+constexpr int kShotPaceMs = 25;
 
 // The viewers of the live view, when the benchmark has them.
 constexpr int kLiveViewers = 50;
@@ -146,6 +154,10 @@ void shotToFrame(benchmark::State& state, int viewers) {
         std::vector<double> fromShot;
         std::vector<double> waits;
         std::vector<double> frames;
+        // In a match, the shots that begin a series (a new list on the face, a new block in the
+        // shot list), and the others.
+        std::vector<double> seriesStarts;
+        std::vector<double> inSeries;
         qint64 frameStartNs = 0;
         QObject::connect(
             window, &QQuickWindow::beforeSynchronizing, window,
@@ -156,10 +168,19 @@ void shotToFrame(benchmark::State& state, int viewers) {
             },
             Qt::DirectConnection);
         for (auto _ : state) {
+            // Shots at a range come seconds apart: the frames the last shot left behind have
+            // ended, and the platform paces the shot's frame from the shot on (its idle time
+            // before an update, 5 ms on the offscreen platform and on Windows). A shot fired
+            // on the heels of a frame would find the next one already asked for and look
+            // faster than it is.
+            state.PauseTiming();
+            QTest::qWait(kShotPaceMs);
+            state.ResumeTiming();
             QSignalSpy frame(window, &QQuickWindow::frameSwapped);
             frameStartNs = 0;
             publishedNs = 0;
             const qint64 shotNs = clock.nsecsElapsed();
+            const bool startsSeries = match && (fired - 20) % 10 == 0;
             shots.emit(AnyShotEvent{bench::groupShot(fired++)});
             if (publishedNs == 0 || !frame.wait(2000)) {
                 state.SkipWithError("no frame after the shot");
@@ -171,6 +192,9 @@ void shotToFrame(benchmark::State& state, int viewers) {
             fromShot.push_back(static_cast<double>(frameNs - shotNs) / 1e6);
             waits.push_back(static_cast<double>(frameStartNs - publishedNs) / 1e6);
             frames.push_back(static_cast<double>(frameNs - frameStartNs) / 1e6);
+            if (match) {
+                (startsSeries ? seriesStarts : inSeries).push_back(ms);
+            }
             state.SetIterationTime(ms / 1000.0);
         }
         if (liveViewers) {
@@ -204,6 +228,10 @@ void shotToFrame(benchmark::State& state, int viewers) {
             state.counters["frame_median_ms"] = percentile(frames, 50);
             state.counters["wait_p99_ms"] = percentile(waits, 99);
             state.counters["frame_p99_ms"] = percentile(frames, 99);
+            if (!seriesStarts.empty() && !inSeries.empty()) {
+                state.counters["series_start_median_ms"] = percentile(seriesStarts, 50);
+                state.counters["in_series_p99_ms"] = percentile(inSeries, 99);
+            }
             state.counters["shots"] = fired;
             state.counters["resident_MiB"] = residentAfterSession;
         }
