@@ -7,10 +7,11 @@
 // - a shot: a match comes in at a shot a second, and each shot's frames and processor time
 //   are counted until the next one (counters: frames and milliseconds of processor time per
 //   shot).
+// Meanwhile the event loop runs as the program's does, asleep until something happens.
 //
 // The window is drawn the way the environment asks: run plainly, it is offscreen with the
 // software scene graph; run under an X server (for instance `xvfb-run -s "-screen 0 1920x1080x24"
-// bench_waiting` with QT_QPA_PLATFORM=xcb) it is drawn through OpenGL, which on a machine
+// bench_display_cost` with QT_QPA_PLATFORM=xcb) it is drawn through OpenGL, which on a machine
 // without a graphics card is Mesa's software rasteriser.
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@ namespace {
 using namespace tavik;
 using bench::BenchWindow;
 using bench::groupShot;
+using bench::runEventLoopFor;
 
 // Processor time of the whole process (every thread), in seconds.
 double processSeconds() {
@@ -71,7 +73,7 @@ void BM_WaitingForAMissingTarget(benchmark::State& state) {
             const double cpuBefore = processSeconds();
             QElapsedTimer clock;
             clock.start();
-            QTest::qWait(54000);
+            runEventLoopFor(54000);
             const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             const double cpu = processSeconds() - cpuBefore;
             state.SetIterationTime(seconds);
@@ -123,7 +125,7 @@ void BM_FramesPerShot(benchmark::State& state) {
             clock.start();
             for (int i = 0; i < measured; ++i) {
                 shots.emit(AnyShotEvent{groupShot(fired++)});
-                QTest::qWait(1000);
+                runEventLoopFor(1000);
             }
             const double cpu = processSeconds() - cpuBefore;
             state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);

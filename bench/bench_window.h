@@ -4,10 +4,12 @@
 // the centre that the benchmarks feed it.
 
 #include <qcoro/qcorotask.h>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -65,6 +67,15 @@ inline ShotEvent groupShot(int i) {
     const double angle = i * 2.39996;
     const double r = 12.0 * std::sqrt((i % 97 + 0.5) / 97.0);
     return ShotEvent{r * std::cos(angle), r * std::sin(angle), 1000 + i};
+}
+
+// Runs the event loop for `ms` as the program runs it, asleep until something happens.
+// QTest::qWait wakes every 10 ms to look, which a measurement of the process's processor time
+// would count as the program's.
+inline void runEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Runs the window benchmarks: offscreen with the software scene graph unless the environment
