@@ -172,9 +172,9 @@ void shotToFrame(benchmark::State& state, int viewers) {
             // ended, and the platform paces the shot's frame from the shot on (its idle time
             // before an update, 5 ms on the offscreen platform and on Windows). A shot fired
             // on the heels of a frame would find the next one already asked for and look
-            // faster than it is.
+            // faster than it is. Meanwhile the event loop runs as the program's does.
             state.PauseTiming();
-            QTest::qWait(kShotPaceMs);
+            bench::runEventLoopFor(kShotPaceMs);
             state.ResumeTiming();
             QSignalSpy frame(window, &QQuickWindow::frameSwapped);
             frameStartNs = 0;
