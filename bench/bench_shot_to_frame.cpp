@@ -73,6 +73,10 @@ double percentile(std::vector<double>& samples, std::size_t percent) {
     return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
 }
 
+// A match's sighting shots before its start, and the shots of each of its series (the face's).
+constexpr int kSightingShots = 20;
+constexpr int kSeriesShots = 10;
+
 // Time between the measured shots: a range's pace, in short.
 constexpr int kShotPaceMs = 25;
 
@@ -113,7 +117,7 @@ void shotToFrame(benchmark::State& state, int viewers) {
         }
         int fired = 0;
         for (; fired < sessionShots; ++fired) {
-            if (match && fired == 20) {
+            if (match && fired == kSightingShots) {
                 session.add(StartMatch{});
                 if (!QTest::qWaitFor([&] { return session.state().session->isMatch; }, 5000)) {
                     state.SkipWithError("the match did not start");
@@ -180,7 +184,7 @@ void shotToFrame(benchmark::State& state, int viewers) {
             frameStartNs = 0;
             publishedNs = 0;
             const qint64 shotNs = clock.nsecsElapsed();
-            const bool startsSeries = match && (fired - 20) % 10 == 0;
+            const bool startsSeries = match && (fired - kSightingShots) % kSeriesShots == 0;
             shots.emit(AnyShotEvent{bench::groupShot(fired++)});
             if (publishedNs == 0 || !frame.wait(2000)) {
                 state.SkipWithError("no frame after the shot");

@@ -51,8 +51,7 @@ Item {
             PlainText {
                 objectName: "paneValue"
                 required property int index
-                readonly property var line: paneItem.pane && index < paneItem.pane.values.length
-                                            ? paneItem.pane.values[index] : null
+                readonly property var line: paneItem.pane ? paneItem.pane.values[index] : null
                 text: line ? line.text : ""
                 color: line && line.highlighted ? App.theme.textPrimary : App.theme.textSecondary
                 font.family: App.theme.baseFont.family
