@@ -204,6 +204,10 @@ private:
             return;
         }
         const nlohmann::json message = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        // The answer to a ping is the one message without a number.
+        if (message.is_object() && message.size() == 1 && message.value("type", "") == "pong") {
+            return;
+        }
         if (!message.is_object() || !message.contains("seq") || !message["seq"].is_number()) {
             fail(viewer, QStringLiteral("a message without seq: %1").arg(text.left(80)));
             return;

@@ -51,6 +51,8 @@ protected:
                    const std::optional<Shot>& current);
     // For paint() when there is no face to show.
     void dropFace();
+    // For an item that keeps its own pixels (FaceLayer::changes and paintChanges).
+    [[nodiscard]] FaceLayer& layer() { return m_layer; }
 
 private:
     QPointer<ThemeModel> m_theme;

@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPixmap>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "targets/target_face_painter.h"
+#include "targets/target_view_geometry.h"
 
 namespace tavik {
 
@@ -125,30 +127,29 @@ std::optional<FaceLayer::Key> FaceLayer::keyFor(QPainter& painter, const FaceLoo
     return key;
 }
 
-void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& shots,
-                      const std::optional<Shot>& current, const QColor& background) {
-    std::optional<Key> key = keyFor(painter, look, background);
-    if (!key) {
-        clear();
-        if (look.target) {
-            paintLook(painter, look, shots, current, FacePart::whole);
-        }
-        return;
-    }
+std::size_t FaceLayer::bringUp(Key key, const ShotList& shots, const std::optional<Shot>& current,
+                               QRegion* painted) {
     // The image goes on with this list when it holds the list's first m_holes shots, none of
     // them the one in focus.
     const bool goesOn =
-        m_key && *m_key == *key &&
+        m_key && *m_key == key &&
         (m_holes == 0 || (shots.sharesStorageWith(m_shots) && shots.size() >= m_holes)) &&
         !(current && m_painted.contains(*current));
     if (!goesOn) {
-        if (!m_key || *m_key != *key) {
+        if (painted) {
+            // The same face under other holes: the pixels change around the holes that go.
+            for (const QRect& hole : m_imageHoles) {
+                *painted += hole;
+            }
+        }
+        m_imageHoles.clear();
+        if (!m_key || *m_key != key) {
             // The face without holes, kept for the next list on the same face: a new series
             // starts from a copy of it instead of painting every ring again.
             m_key = std::move(key);
             m_face = QImage(m_key->size, m_key->format);
             m_face.setDevicePixelRatio(m_key->pixelRatio);
-            m_face.fill(background);
+            m_face.fill(m_key->background);
             QPainter face(&m_face);
             face.setRenderHints(m_key->hints);
             face.setFont(m_key->font);
@@ -187,9 +188,55 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
                   FacePart::shotsOnly);
         for (std::size_t i = m_holes; i < end; ++i) {
             m_painted.insert(shots[i]);
+            const QRect hole = holeBounds(shots[i]);
+            if (!hole.isEmpty()) {
+                m_imageHoles.push_back(hole);
+                if (painted) {
+                    *painted += hole;
+                }
+            }
         }
         m_holes = end;
     }
+    return end;
+}
+
+QRect FaceLayer::holeBounds(const Shot& shot) const {
+    if (!std::isfinite(shot.x) || !std::isfinite(shot.y) || !std::isfinite(shot.caliber) ||
+        !(shot.caliber > 0.0)) {
+        return {};
+    }
+    const FaceLook& look = m_key->look;
+    const bool view = look.framing == FaceLook::Framing::view;
+    const QTransform toArea =
+        view ? interactiveViewTransform(*look.target, look.area, look.zoom, look.pan)
+             : cardTransform(*look.target, look.area);
+    const double outline =
+        shotOutlineWidth(look.target->shotStrokeWidth,
+                         view ? std::optional<double>(look.zoom) : std::optional<double>());
+    const double radius = shot.caliber / 2.0 + std::max(outline, 0.0) / 2.0;
+    const QTransform toDevice =
+        toArea * m_key->transform * QTransform::fromScale(m_key->pixelRatio, m_key->pixelRatio);
+    // Two pixels more on each side: the antialiased edge, and rounding.
+    const QRect bounds =
+        toDevice.mapRect(QRectF(shot.x - radius, shot.y - radius, 2.0 * radius, 2.0 * radius))
+            .toAlignedRect()
+            .adjusted(-2, -2, 2, 2);
+    return bounds & QRect(QPoint(0, 0), m_key->size);
+}
+
+void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& shots,
+                      const std::optional<Shot>& current, const QColor& background) {
+    m_deviceHeld = false;
+    std::optional<Key> key = keyFor(painter, look, background);
+    if (!key) {
+        clear();
+        if (look.target) {
+            paintLook(painter, look, shots, current, FacePart::whole);
+        }
+        return;
+    }
+    const std::size_t end = bringUp(std::move(*key), shots, current, nullptr);
 
     painter.save();
     painter.resetTransform();
@@ -203,7 +250,86 @@ void FaceLayer::paint(QPainter& painter, const FaceLook& look, const ShotList& s
     }
 }
 
+QRegion FaceLayer::changes(QPainter& painter, const FaceLook& look, const ShotList& shots,
+                           const std::optional<Shot>& current, const QColor& background) {
+    const QPaintDevice* device = painter.device();
+    const QRect whole = device ? QRect(QPoint(0, 0), QSize(device->width(), device->height()) *
+                                                         device->devicePixelRatio())
+                               : QRect();
+    std::optional<Key> key = keyFor(painter, look, background);
+    if (!key) {
+        clear();
+        m_wholeLook = look;
+        m_wholeBackground = background;
+        m_shots = shots;
+        m_current = current;
+        return whole;
+    }
+    m_wholeLook.reset();
+    const bool held = m_deviceHeld;
+    const std::size_t faceBuilds = m_faceBuilds;
+    QRegion changed;
+    const std::size_t end = bringUp(std::move(*key), shots, current, &changed);
+    QRegion over;
+    for (std::size_t i = end; i < shots.size(); ++i) {
+        over += holeBounds(shots[i]);
+    }
+    if (!held || m_faceBuilds != faceBuilds) {
+        changed = QRect(QPoint(0, 0), m_key->size);
+    } else {
+        changed += m_over;
+        changed += over;
+    }
+    m_over = over;
+    m_end = end;
+    m_current = current;
+    m_deviceHeld = true;
+    return changed;
+}
+
+void FaceLayer::paintChanges(QPainter& painter, const QRegion& region) {
+    if (region.isEmpty()) {
+        return;
+    }
+    if (m_wholeLook) {
+        // Whatever the region, the whole device: there is no image to paint from.
+        painter.save();
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(painter.window(), m_wholeBackground);
+        painter.restore();
+        if (m_wholeLook->target) {
+            paintLook(painter, *m_wholeLook, m_shots, m_current, FacePart::whole);
+        }
+        return;
+    }
+    if (!m_key) {
+        return;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = m_image.devicePixelRatio();
+    for (const QRect& rect : region) {
+        // In device pixels: the painter's own scale for the device's pixel ratio undone.
+        painter.drawImage(QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio),
+                          m_image, QRectF(rect));
+    }
+    painter.restore();
+    // The holes over the image lie within the region whole: painted again, they get the
+    // pixels of a whole paint.
+    if (m_end < m_shots.size()) {
+        paintLook(painter, m_key->look, ShotsBetween(m_shots, m_end, m_shots.size()), m_current,
+                  FacePart::shotsOnly);
+    }
+}
+
 void FaceLayer::clear() {
+    m_deviceHeld = false;
+    m_over = QRegion();
+    m_imageHoles.clear();
+    m_wholeLook.reset();
     m_key.reset();
     m_face = QImage();
     m_image = QImage();

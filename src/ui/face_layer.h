@@ -5,12 +5,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QTransform>
 #include <cstddef>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "session/session_types.h"
 #include "targets/target_colours.h"
@@ -68,6 +71,19 @@ public:
     void paint(QPainter& painter, const FaceLook& look, const ShotList& shots,
                const std::optional<Shot>& current, const QColor& background);
 
+    // The same for a device that the caller keeps between paints (an image of the same size,
+    // format and set-up each time), in two steps, so that a new shot costs the device's pixels
+    // around its hole and not the whole device. changes() brings the kept image up to date with
+    // the list as paint() does and returns where the device's pixels change, in device pixels:
+    // around the holes new in the image and around the holes painted over it, this time and the
+    // last. It is the whole device when the image was built again, when the device is not one
+    // the image can serve (see paint) and after any paint() or clear() since the last call.
+    // paintChanges() then paints `region` (what changes() returned, or more) with the pixels of
+    // a whole paint.
+    QRegion changes(QPainter& painter, const FaceLook& look, const ShotList& shots,
+                    const std::optional<Shot>& current, const QColor& background);
+    void paintChanges(QPainter& painter, const QRegion& region);
+
     // Lets the image go; the next paint builds it again.
     void clear();
 
@@ -100,6 +116,13 @@ private:
 
     [[nodiscard]] static std::optional<Key> keyFor(QPainter& painter, const FaceLook& look,
                                                    const QColor& background);
+    // Builds the image again unless it goes on with this list, and paints the holes up to the
+    // first shot in focus into it; returns the end of those holes. `painted`, when given, gets
+    // the device pixels around the holes painted into the image.
+    std::size_t bringUp(Key key, const ShotList& shots, const std::optional<Shot>& current,
+                        QRegion* painted);
+    // The device pixels that a hole of the key's face may touch.
+    [[nodiscard]] QRect holeBounds(const Shot& shot) const;
 
     std::optional<Key> m_key;
     // The face of m_key without holes, and the face with the holes.
@@ -110,8 +133,20 @@ private:
     std::size_t m_holes = 0;
     // The shots of those holes: the focus on one of them needs a new image.
     std::unordered_set<Shot, ShotHash> m_painted;
+    // The device pixels around those holes.
+    std::vector<QRect> m_imageHoles;
     std::size_t m_builds = 0;
     std::size_t m_faceBuilds = 0;
+
+    // For changes() and paintChanges(): whether the caller's device holds the last changes
+    // painted, the first shot painted over the image, the shot in focus and the device pixels of
+    // the holes painted over the image. Without a key, the list is painted whole.
+    bool m_deviceHeld = false;
+    std::size_t m_end = 0;
+    std::optional<Shot> m_current;
+    QRegion m_over;
+    std::optional<FaceLook> m_wholeLook;
+    QColor m_wholeBackground;
 };
 
 }  // namespace tavik

@@ -1,11 +1,15 @@
 #include "ui/target_view_item.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "targets/target_face_painter.h"
 #include "targets/target_view_geometry.h"
+#include "ui/face_tiles_node.h"
 #include "ui/shooting/shooting_page_model.h"
 
 namespace tavik {
@@ -15,6 +19,8 @@ namespace {
 // A wheel notch (120) zooms by about 19 %.
 constexpr double kWheelBase = 1.0015;
 constexpr double kSightingMarkerSize = 48;
+// The edge of the face's tiles in the software scene graph, in device pixels.
+constexpr int kSoftwareTile = 128;
 
 // The same face: the same catalogue entry, even if the session copied its definition.
 bool sameEntry(const TargetRef& a, const TargetRef& b) {
@@ -137,17 +143,96 @@ void TargetViewItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 
 void TargetViewItem::paint(QPainter* painter) {
     if (!m_page || !m_target) {
-        dropFace();
         return;
     }
     const TargetColours colours = this->colours();
-    paintFace(painter,
-              FaceLook{m_target, colours, boundingRect(), FaceLook::Framing::view, m_zoom, m_pan},
-              m_page->shotsOnTarget(), m_page->currentShot());
+    paintTargetView(*painter, boundingRect(), *m_target, m_page->shotsOnTarget(),
+                    m_page->currentShot(), m_zoom, m_pan, colours);
     if (m_sightingMarker) {
         paintSightingMarker(*painter, size(), kSightingMarkerSize, kSightingMarkerSize,
                             colours.sightingMarker);
     }
+}
+
+QSizeF TargetViewItem::shownUnits() const {
+    return {static_cast<qreal>(qRound(width())), static_cast<qreal>(qRound(height()))};
+}
+
+QRegion TargetViewItem::refreshShown(qreal ratio) {
+    // The item's size in whole units, times the ratio: the pixels a painted item would have.
+    const QSize units = shownUnits().toSize();
+    if (!m_page || !m_target || units.isEmpty() || !(ratio > 0.0)) {
+        m_shown = QImage();
+        dropFace();
+        return {};
+    }
+    const QSize pixels = units * ratio;
+    const QColor fill = fillColor();
+    const QImage::Format format =
+        fill.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const bool fresh = m_shown.size() != pixels || m_shown.format() != format;
+    if (fresh) {
+        m_shown = QImage(pixels, format);
+    }
+    QPainter painter(&m_shown);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    painter.scale(pixels.width() / static_cast<qreal>(units.width()),
+                  pixels.height() / static_cast<qreal>(units.height()));
+    const TargetColours colours = this->colours();
+    QRegion changed = layer().changes(
+        painter,
+        FaceLook{m_target, colours, boundingRect(), FaceLook::Framing::view, m_zoom, m_pan},
+        m_page->shotsOnTarget(), m_page->currentShot(), fill);
+    if (fresh) {
+        changed = QRect(QPoint(0, 0), pixels);
+    }
+    // The marker lies over the face: where the face changes under it, or when it comes or
+    // goes, its whole box is painted again.
+    const QRect marker = painter.transform()
+                             .mapRect(QRectF(width() - kSightingMarkerSize, 0, kSightingMarkerSize,
+                                             kSightingMarkerSize))
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1) &
+                         QRect(QPoint(0, 0), pixels);
+    if (m_sightingMarker != m_shownMarker || (m_sightingMarker && changed.intersects(marker))) {
+        changed += marker;
+    }
+    layer().paintChanges(painter, changed);
+    if (m_sightingMarker && changed.intersects(marker)) {
+        paintSightingMarker(painter, size(), kSightingMarkerSize, kSightingMarkerSize,
+                            colours.sightingMarker);
+    }
+    m_shownMarker = m_sightingMarker;
+    return changed;
+}
+
+QSGNode* TargetViewItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* /*data*/) {
+    const QRegion changed = refreshShown(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+    if (m_shown.isNull()) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto* tiles = static_cast<FaceTilesNode*>(oldNode);
+    if (tiles && tiles->pixels() != m_shown.size()) {
+        delete tiles;
+        tiles = nullptr;
+    }
+    if (!tiles) {
+        // The software scene graph draws again only what changed, tile by tile: a new hole costs
+        // a tile or two. The others draw the whole window every frame, where one texture is
+        // one draw.
+        const bool software =
+            window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        tiles = new FaceTilesNode(
+            m_shown.size(), shownUnits(),
+            software ? kSoftwareTile : std::max(m_shown.width(), m_shown.height()));
+        tiles->update(*window(), m_shown, QRect(QPoint(0, 0), m_shown.size()));
+    } else {
+        tiles->setUnits(shownUnits());
+        tiles->update(*window(), m_shown, changed);
+    }
+    return tiles;
 }
 
 }  // namespace tavik

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <qqmlintegration.h>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 
 #include "targets/target_definition.h"
@@ -47,7 +49,17 @@ public:
     // Zooms by a factor about a point of the item (the wheel, keyboard zoom).
     Q_INVOKABLE void zoomBy(qreal factor, QPointF centre);
 
+    // A whole paint of what the item shows, for a grab of the item alone: the scene graph
+    // shows the item's own pixels (shown()) instead.
     void paint(QPainter* painter) override;
+
+    // Brings the item's pixels up to date for a screen of `ratio` device pixels per item unit
+    // and returns where they changed, in device pixels. A new shot changes the pixels around
+    // its hole and the hole that had the focus; the item's tiles whose pixels changed get new
+    // textures, and the scene graph draws those tiles alone again.
+    QRegion refreshShown(qreal ratio);
+    // The item's pixels as its tiles show them: an opaque image when the fill colour is.
+    [[nodiscard]] const QImage& shown() const { return m_shown; }
 
 Q_SIGNALS:
     void pageChanged();
@@ -60,9 +72,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
     void faceChanged();
+    // The item area that shown() covers: its size in whole units.
+    [[nodiscard]] QSizeF shownUnits() const;
     void setZoomAndPan(double zoom, QPointF pan);
 
     QPointer<ShootingPageModel> m_page;
@@ -74,6 +89,9 @@ private:
     QPointF m_dragFrom;
     bool m_dragging = false;
     bool m_sightingMarker = false;
+    QImage m_shown;
+    // Whether m_shown holds the sighting marker.
+    bool m_shownMarker = false;
 };
 
 }  // namespace tavik

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMap>
 #include <QQuickItem>
+#include <QRegion>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -25,7 +26,9 @@
 #include "targets/catalogue.h"
 #include "targets/score_calculator.h"
 #include "ui/holder_providers.h"
+#include "ui/shooting/shooting_page_model.h"
 #include "ui/side_bar_model.h"
+#include "ui/target_view_item.h"
 #include "ui/theme_model.h"
 #include "ui/ui_rig.h"
 
@@ -183,6 +186,37 @@ QString TestWindowE2e::scorePaneText(Rig& rig) {
     return values.join(QLatin1Char('|'));
 }
 
+// Empty when the window shows the big face's own pixels wherever nothing lies over it (the
+// corner panes, the start-match button, the shot list's shade at its left edge), else where it
+// does not. The face reaches the screen as tiles, each redrawn only when its pixels change.
+QString faceOnScreen(Rig& rig) {
+    auto* view = qobject_cast<TargetViewItem*>(rig.item(QStringLiteral("targetView")));
+    if (!view || view->shown().isNull()) {
+        return QStringLiteral("no face shown");
+    }
+    rig.nextFrame();
+    const QImage screen = rig.grab();
+    const QImage& face = view->shown();
+    const QPoint at = view->mapToScene(QPointF(0, 0)).toPoint();
+    QRegion over(QRect(at, QSize(16, face.height())));
+    for (const char* name : {"cornerPanes", "startMatchButton"}) {
+        if (QQuickItem* item = rig.item(QLatin1String(name))) {
+            over +=
+                item->mapRectToScene(item->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+        }
+    }
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            const QPoint point = at + QPoint(x, y);
+            if (!over.contains(point) && screen.valid(point) &&
+                screen.pixel(point) != face.pixel(x, y)) {
+                return QStringLiteral("the screen differs from the face at (%1, %2)").arg(x).arg(y);
+            }
+        }
+    }
+    return {};
+}
+
 void TestWindowE2e::snap(Rig& rig, const QString& step) {
     rig.nextFrame();
     const QString name =
@@ -208,6 +242,8 @@ void TestWindowE2e::fireAndSee(Rig& rig, const TargetShot& shot, int number, Sho
     shown.insert(number, shotScoreText(score));
     QTRY_COMPARE_WITH_TIMEOUT(shotRows(rig), shown, 10000);
     QTRY_COMPARE(scorePaneText(rig), oneDecimalText(score));
+    const QString onScreen = faceOnScreen(rig);
+    QVERIFY2(onScreen.isEmpty(), qPrintable(onScreen));
 }
 
 void TestWindowE2e::laneShotAndSee(Rig& rig, std::int64_t integerPart, std::int64_t decimalPart,

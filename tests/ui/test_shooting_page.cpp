@@ -89,6 +89,8 @@ struct Faces {
         view.setTheme(&theme);
         view.setPage(&page);
         view.setSize({260, 190});
+        // Opaque, as the page has it: the big face covers its area whole.
+        view.setFillColor(QColor(0xF2, 0xF1, 0xEC));
         // The match's small target: every shot of the match, in its own series or not.
         card.setTheme(&theme);
         card.setList(&list);
@@ -101,6 +103,7 @@ struct Faces {
         state = next;
         page.setSessionState(state);
         list.setSessionState(state);
+        view.setSightingMarker(page.sightingMarkerVisible());
     }
     void fire(QPointF at) { publish(fireAt(state, at)); }
     void focus(const Shot& shot) { publish({selectShot(state.session, shot), state.isMatch}); }
@@ -120,6 +123,8 @@ struct Faces {
     SessionState state;
     // The pixel ratio of the screen the faces are painted for.
     qreal ratio = 1.0;
+    // Where the big face's pixels changed at the last paint.
+    QRegion changed;
 };
 
 // An item painted as the scene graph paints a QQuickPaintedItem: onto a device of the item's
@@ -183,23 +188,57 @@ QString differences(const QImage& actual, const QImage& expected) {
              QColor::fromRgba(b.pixel(first)).name(QColor::HexArgb));
 }
 
+// Empty when every pixel in which two images of one size differ lies in `changed`, else how
+// many lie outside and the first of them.
+QString outside(const QImage& before, const QImage& after, const QRegion& changed) {
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y) && !changed.contains(QPoint(x, y))) {
+                first = count == 0 ? QPoint(x, y) : first;
+                ++count;
+            }
+        }
+    }
+    return count == 0
+               ? QString()
+               : QStringLiteral("%1 changed pixels outside the region, the first at (%2, %3)")
+                     .arg(count)
+                     .arg(first.x())
+                     .arg(first.y());
+}
+
 // Empty when both faces have the pixels of a whole paint of what they show, else which one
 // differs and where. A whole paint of nothing would match an item that paints nothing: each
-// face must show something.
+// face must show something. The big face keeps its own pixels and says where they changed:
+// its tiles outside that region keep their textures, so no pixel may change outside it.
 QString layeredAgainstWhole(Faces& faces, bool pixmap) {
     if (!faces.page.shownTarget()) {
         return QStringLiteral("the page shows no face");
     }
-    const QImage view = paintedAsTheSceneGraphPaints(faces.view, faces.ratio, pixmap,
-                                                     [&](QPainter& p) { faces.view.paint(&p); });
-    const QImage wholeView =
-        paintedAsTheSceneGraphPaints(faces.view, faces.ratio, pixmap, [&](QPainter& p) {
-            paintTargetView(p, faces.view.boundingRect(), *faces.page.shownTarget(),
-                            faces.page.shotsOnTarget(), faces.page.currentShot(), faces.view.zoom(),
-                            faces.view.pan(), faces.view.colours());
-        });
+    const QImage before = faces.view.shown();
+    const QRegion changed = faces.view.refreshShown(faces.ratio);
+    faces.changed = changed;
+    const QImage& view = faces.view.shown();
+    QImage wholeView(view.size(), view.format());
+    wholeView.fill(faces.view.fillColor());
+    {
+        QPainter p(&wholeView);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+        const QSize units(qRound(faces.view.width()), qRound(faces.view.height()));
+        p.scale(view.width() / static_cast<qreal>(units.width()),
+                view.height() / static_cast<qreal>(units.height()));
+        faces.view.paint(&p);
+    }
     if (const QString found = differences(view, wholeView); !found.isEmpty()) {
         return QStringLiteral("the big face: ") + found;
+    }
+    if (before.size() == view.size() && before.format() == view.format()) {
+        if (const QString found = outside(before, view, changed); !found.isEmpty()) {
+            return QStringLiteral("the big face: ") + found;
+        }
     }
     const QImage card = paintedAsTheSceneGraphPaints(faces.card, faces.ratio, pixmap,
                                                      [&](QPainter& p) { faces.card.paint(&p); });
@@ -474,6 +513,13 @@ private Q_SLOTS:
                          QStringLiteral("after \"%1\": %2").arg(QLatin1String(step.name), found)));
             if (step.keeps & viewKeeps) {
                 QVERIFY2(faces.view.faceLayer().builds() == viewBuilds, step.name);
+                // A shot or a focus move in the image the face goes on with changes the pixels
+                // around a hole or two.
+                const QRect around = faces.changed.boundingRect();
+                QVERIFY2(!around.isEmpty() &&
+                             around.width() * around.height() * 4 <
+                                 faces.view.shown().width() * faces.view.shown().height(),
+                         step.name);
             }
             if (step.keeps & cardKeeps) {
                 QVERIFY2(faces.card.faceLayer().builds() == cardBuilds, step.name);
