@@ -186,7 +186,15 @@ void shotToFrame(benchmark::State& state, int viewers) {
             const qint64 shotNs = clock.nsecsElapsed();
             const bool startsSeries = match && (fired - kSightingShots) % kSeriesShots == 0;
             shots.emit(AnyShotEvent{bench::groupShot(fired++)});
-            if (publishedNs == 0 || !frame.wait(2000)) {
+            // The shot's frame is the first one synchronised after it. With a render thread, a
+            // frame that had passed its synchronisation when the shot came may swap first: it
+            // does not show the shot.
+            bool shown = false;
+            while (publishedNs != 0 && !shown && (!frame.isEmpty() || frame.wait(2000))) {
+                frame.clear();
+                shown = frameStartNs != 0;
+            }
+            if (!shown) {
                 state.SkipWithError("no frame after the shot");
                 break;
             }

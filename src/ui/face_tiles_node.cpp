@@ -58,8 +58,11 @@ void FaceTilesNode::update(QQuickWindow& window, const QImage& image, const QReg
         if (!changed.intersects(area) && m_tiles[i]->texture()) {
             continue;
         }
+        // A tile of the whole image takes the image as it is: the texture shares its pixels
+        // until it has them.
+        const QImage pixels = area == whole ? image : image.copy(area);
         m_tiles[i]->setTile(
-            std::unique_ptr<QSGTexture>(window.createTextureFromImage(image.copy(area), options)));
+            std::unique_ptr<QSGTexture>(window.createTextureFromImage(pixels, options)));
         m_tiles[i]->setRect(unitsOf(area));
     }
 }
