@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QMap>
 #include <QQuickItem>
-#include <QRegion>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "simulator/mdns_announcer.h"
 #include "targets/catalogue.h"
 #include "targets/score_calculator.h"
+#include "ui/face_on_screen.h"
 #include "ui/holder_providers.h"
 #include "ui/shooting/shooting_page_model.h"
 #include "ui/side_bar_model.h"
@@ -186,37 +186,6 @@ QString TestWindowE2e::scorePaneText(Rig& rig) {
     return values.join(QLatin1Char('|'));
 }
 
-// Empty when the window shows the big face's own pixels wherever nothing lies over it (the
-// corner panes, the start-match button, the shot list's shade at its left edge), else where it
-// does not. The face reaches the screen as tiles, each redrawn only when its pixels change.
-QString faceOnScreen(Rig& rig) {
-    auto* view = qobject_cast<TargetViewItem*>(rig.item(QStringLiteral("targetView")));
-    if (!view || view->shown().isNull()) {
-        return QStringLiteral("no face shown");
-    }
-    rig.nextFrame();
-    const QImage screen = rig.grab();
-    const QImage& face = view->shown();
-    const QPoint at = view->mapToScene(QPointF(0, 0)).toPoint();
-    QRegion over(QRect(at, QSize(16, face.height())));
-    for (const char* name : {"cornerPanes", "startMatchButton"}) {
-        if (QQuickItem* item = rig.item(QLatin1String(name))) {
-            over +=
-                item->mapRectToScene(item->boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
-        }
-    }
-    for (int y = 0; y < face.height(); ++y) {
-        for (int x = 0; x < face.width(); ++x) {
-            const QPoint point = at + QPoint(x, y);
-            if (!over.contains(point) && screen.valid(point) &&
-                screen.pixel(point) != face.pixel(x, y)) {
-                return QStringLiteral("the screen differs from the face at (%1, %2)").arg(x).arg(y);
-            }
-        }
-    }
-    return {};
-}
-
 void TestWindowE2e::snap(Rig& rig, const QString& step) {
     rig.nextFrame();
     const QString name =
@@ -242,7 +211,7 @@ void TestWindowE2e::fireAndSee(Rig& rig, const TargetShot& shot, int number, Sho
     shown.insert(number, shotScoreText(score));
     QTRY_COMPARE_WITH_TIMEOUT(shotRows(rig), shown, 10000);
     QTRY_COMPARE(scorePaneText(rig), oneDecimalText(score));
-    const QString onScreen = faceOnScreen(rig);
+    const QString onScreen = uitest::faceOnScreen(rig);
     QVERIFY2(onScreen.isEmpty(), qPrintable(onScreen));
 }
 

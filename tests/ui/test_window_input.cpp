@@ -9,6 +9,7 @@
 
 #include "settings/theme.h"
 #include "targets/target_view_geometry.h"
+#include "ui/face_on_screen.h"
 #include "ui/target_view_item.h"
 #include "ui/theme_model.h"
 #include "window_fixture.h"
@@ -303,6 +304,7 @@ private Q_SLOTS:
             uitest::wheel(w.window(), centre, 3);
         }
         QTRY_COMPARE(view->zoom(), view->maxZoom());
+        QCOMPARE(uitest::faceOnScreen(w.rig), QString());
         for (int i = 0; i < 60; ++i) {
             uitest::wheel(w.window(), centre, -3);
         }
@@ -311,6 +313,7 @@ private Q_SLOTS:
         uitest::pinch(w.window(), centre, 100, 220);
         QTRY_VERIFY(view->zoom() > 1.5);
         QVERIFY(view->zoom() < view->maxZoom());
+        QCOMPARE(uitest::faceOnScreen(w.rig), QString());
         const double pinched = view->zoom();
         uitest::pinch(w.window(), centre, 40, 600);
         uitest::pinch(w.window(), centre, 40, 600);
@@ -324,13 +327,16 @@ private Q_SLOTS:
         const QPointF panBefore = view->pan();
         uitest::mouseDrag(w.window(), centre, centre + QPoint(60, 40));
         QTRY_VERIFY(view->pan() != panBefore);
+        QCOMPARE(uitest::faceOnScreen(w.rig), QString());
         const QPointF panned = view->pan();
 
         w.target.fire(1, 1);
         w.rig.key(Qt::Key_Up);
         settle(w);
+        QCOMPARE(uitest::faceOnScreen(w.rig), QString());
         w.rig.key(Qt::Key_Home);
         settle(w);
+        QCOMPARE(uitest::faceOnScreen(w.rig), QString());
         QCOMPARE(view->zoom(), pinched);
         QCOMPARE(view->pan(), panned);
 
