@@ -21,6 +21,7 @@ FaceTilesNode::FaceTilesNode(QSize pixels, QSizeF units, int tile)
         for (int column = 0; column < m_columns; ++column) {
             auto* tile = new Tile;
             tile->setFiltering(QSGTexture::Linear);
+            tile->setRect(unitsOf(areaOf(m_tiles.size())));
             appendChildNode(tile);
             m_tiles.push_back(tile);
         }
@@ -33,11 +34,14 @@ void FaceTilesNode::setUnits(QSizeF units) {
     }
     m_units = units;
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        const int column = static_cast<int>(i) % m_columns;
-        const int row = static_cast<int>(i) / m_columns;
-        m_tiles[i]->setRect(unitsOf(QRect(column * m_tile, row * m_tile, m_tile, m_tile) &
-                                    QRect(QPoint(0, 0), m_pixels)));
+        m_tiles[i]->setRect(unitsOf(areaOf(i)));
     }
+}
+
+QRect FaceTilesNode::areaOf(std::size_t tile) const {
+    const int column = static_cast<int>(tile) % m_columns;
+    const int row = static_cast<int>(tile) / m_columns;
+    return QRect(column * m_tile, row * m_tile, m_tile, m_tile) & QRect(QPoint(0, 0), m_pixels);
 }
 
 QRectF FaceTilesNode::unitsOf(const QRect& pixels) const {
@@ -52,9 +56,7 @@ void FaceTilesNode::update(QQuickWindow& window, const QImage& image, const QReg
                                                            : QQuickWindow::TextureIsOpaque;
     const QRect whole(QPoint(0, 0), m_pixels);
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        const int column = static_cast<int>(i) % m_columns;
-        const int row = static_cast<int>(i) / m_columns;
-        const QRect area = QRect(column * m_tile, row * m_tile, m_tile, m_tile) & whole;
+        const QRect area = areaOf(i);
         if (!changed.intersects(area) && m_tiles[i]->texture()) {
             continue;
         }
@@ -63,7 +65,6 @@ void FaceTilesNode::update(QQuickWindow& window, const QImage& image, const QReg
         const QImage pixels = area == whole ? image : image.copy(area);
         m_tiles[i]->setTile(
             std::unique_ptr<QSGTexture>(window.createTextureFromImage(pixels, options)));
-        m_tiles[i]->setRect(unitsOf(area));
     }
 }
 

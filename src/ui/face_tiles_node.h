@@ -41,6 +41,9 @@ private:
         std::unique_ptr<QSGTexture> m_texture;
     };
 
+    // The device pixels of tile number `tile`, row by row; the last row and column are cut at
+    // the image's edge.
+    [[nodiscard]] QRect areaOf(std::size_t tile) const;
     [[nodiscard]] QRectF unitsOf(const QRect& pixels) const;
 
     QSize m_pixels;
